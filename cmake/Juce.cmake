@@ -1,0 +1,23 @@
+# JUCE comes from the source tree that scripts/setup.sh prepares (Debian's patched 8.0.6 sources).
+set(TARNOVELA_JUCE_DIR "${CMAKE_SOURCE_DIR}/.deps/juce" CACHE PATH "Prepared JUCE source tree")
+
+if(NOT EXISTS "${TARNOVELA_JUCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "JUCE not found at ${TARNOVELA_JUCE_DIR}: run scripts/setup.sh first")
+endif()
+
+add_subdirectory("${TARNOVELA_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+
+# The Debian sources ship without the bundled codecs and curl: link the system libraries instead.
+set(TARNOVELA_JUCE_DEFINITIONS
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_INCLUDE_ZLIB_CODE=0
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TARNOVELA_SYSTEM_CODECS REQUIRED IMPORTED_TARGET zlib libpng libjpeg)

@@ -1,0 +1,122 @@
+#include "processor/PluginProcessor.h"
+
+#include "presets/PatchRandomizer.h"
+#include "presets/PresetManager.h"
+
+KorvaLabAudioProcessor::KorvaLabAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMS", createParameterLayout())
+{
+    if (parameters.state.isValid())
+        parameters.state.setProperty ("schemaVersion", 2, nullptr);
+
+    cacheParameterPointers();
+}
+
+KorvaLabAudioProcessor::~KorvaLabAudioProcessor()
+{
+    // The randomizer and the preset manager refer to the parameter tree: they must go first.
+    patchRandomizer.reset();
+    presetManager.reset();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout KorvaLabAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (const auto& spec : korva::parameterSpecs())
+        layout.add (spec.createParameter());
+    return layout;
+}
+
+void KorvaLabAudioProcessor::cacheParameterPointers()
+{
+    parameterCache.bind (parameters);
+}
+
+const juce::String KorvaLabAudioProcessor::getName() const { return "Tarnovela"; }
+double KorvaLabAudioProcessor::getTailLengthSeconds() const { return 60.0; }
+bool KorvaLabAudioProcessor::acceptsMidi() const { return false; }
+bool KorvaLabAudioProcessor::producesMidi() const { return false; }
+bool KorvaLabAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* KorvaLabAudioProcessor::createEditor() { return nullptr; }
+bool KorvaLabAudioProcessor::hasEditor() const { return false; }
+
+int KorvaLabAudioProcessor::getNumPrograms() { return 1; }
+int KorvaLabAudioProcessor::getCurrentProgram() { return 0; }
+void KorvaLabAudioProcessor::setCurrentProgram (int) {}
+const juce::String KorvaLabAudioProcessor::getProgramName (int) { return {}; }
+void KorvaLabAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void KorvaLabAudioProcessor::releaseResources() {}
+
+bool KorvaLabAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const juce::ScopedLock sl (dspLock);
+
+    preparedSampleRate = sampleRate;
+    preparedBlockSize = juce::jmax (4096, maximumExpectedSamplesPerBlock);
+    oversamplingIndex = juce::jlimit (0, 2, oversamplingIndex);
+    oversamplingFactor = 1 << oversamplingIndex;
+    oversampledSampleRate = preparedSampleRate * oversamplingFactor;
+
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, (size_t) oversamplingIndex, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    oversampler->initProcessing ((size_t) preparedBlockSize);
+}
+
+void KorvaLabAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    const juce::ScopedTryLock tryLock (dspLock);
+    if (! tryLock.isLocked() || oversampler == nullptr)
+        return;
+}
+
+void KorvaLabAudioProcessor::trackOpenEditor (bool opened) noexcept
+{
+    openEditorCount.fetch_add (opened ? 1 : -1);
+}
+
+//==============================================================================
+void KorvaLabAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void KorvaLabAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    // A root spelt in another case is accepted, but the live tree keeps its own type name.
+    if (tree.getType() != parameters.state.getType())
+    {
+        juce::ValueTree renamed { parameters.state.getType() };
+        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+        tree = renamed;
+    }
+
+    migrateState (tree);
+    parameters.replaceState (tree);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KorvaLabAudioProcessor();
+}
