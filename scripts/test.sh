@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: unit tests, the host test that loads the built bundle and
+# Steinberg's validator on it. Exits non-zero when any test fails.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+run_setup
+configure_and_build -DTARNOVELA_BUILD_TESTS=ON -DTARNOVELA_BUILD_BENCH=ON
+
+# The test folder for presets and settings starts empty on every run.
+rm -rf "$build_dir/test-user-data"
+
+cd "$build_dir"
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+    xvfb-run -a ctest --output-on-failure -j "$(nproc)"
+else
+    ctest --output-on-failure -j "$(nproc)"
+fi
