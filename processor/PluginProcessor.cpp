@@ -13,6 +13,7 @@ KorvaLabAudioProcessor::KorvaLabAudioProcessor()
         parameters.state.setProperty ("schemaVersion", 2, nullptr);
 
     cacheParameterPointers();
+    bindModulationDepths();
 }
 
 KorvaLabAudioProcessor::~KorvaLabAudioProcessor()
@@ -58,28 +59,6 @@ bool KorvaLabAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
         return false;
     return layouts.getMainInputChannelSet() == out;
-}
-
-void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
-{
-    const juce::ScopedLock sl (dspLock);
-
-    preparedSampleRate = sampleRate;
-    preparedBlockSize = juce::jmax (4096, maximumExpectedSamplesPerBlock);
-    oversamplingIndex = juce::jlimit (0, 2, oversamplingIndex);
-    oversamplingFactor = 1 << oversamplingIndex;
-    oversampledSampleRate = preparedSampleRate * oversamplingFactor;
-
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        2, (size_t) oversamplingIndex, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    oversampler->initProcessing ((size_t) preparedBlockSize);
-}
-
-void KorvaLabAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    const juce::ScopedTryLock tryLock (dspLock);
-    if (! tryLock.isLocked() || oversampler == nullptr)
-        return;
 }
 
 void KorvaLabAudioProcessor::trackOpenEditor (bool opened) noexcept

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/GranularEngine.h"
+#include "dsp/ModulationSources.h"
+#include "dsp/MultibandDynamics.h"
+#include "dsp/TiltTone.h"
+#include "processor/EngineState.h"
 #include "processor/ParameterCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,7 +25,9 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -48,6 +56,15 @@ public:
 
     void trackOpenEditor (bool opened) noexcept;
 
+    /** The parameter's plain value moved by a normalised offset, clamped to its range. */
+    float getModulatedParameterValue (const juce::String& parameterId, float value, float offset) const;
+
+    /** The current plain value of a parameter, or the fallback when there is no such parameter. */
+    float getRawParameterValueOr (const juce::String& parameterId, float defaultValue) const;
+
+    /** Copies the published display values for the editor. */
+    FilterDisplaySnapshot getFilterDisplaySnapshot() const noexcept;
+
     juce::AudioProcessorValueTreeState parameters;
     std::unique_ptr<korva::PresetManager> presetManager;
     std::unique_ptr<PatchRandomizer> patchRandomizer;
@@ -63,10 +80,128 @@ public:
     int preparedBlockSize = 512;
     juce::CriticalSection dspLock;
 
+    LevelMeters levels;
     std::atomic<int> openEditorCount { 0 };
+    VizSnapshot vizSnapshot;
 
 private:
+    //==============================================================================
+    // Modulation: two LFOs, the envelope follower and three macros.
+    struct BlockModulation
+    {
+        std::array<float, korva::numModTargets> blockSums {};
+        std::array<float, 2> lfoRateHz {}, lfoDepthMultiplier {};
+        bool lfoIdle[2] {}, envIdle = true, macroIdle[3] {};
+        std::array<float, 3> macroValues {};
+    };
+
+    struct EnvelopeSettingsCache
+    {
+        bool valid = false;
+        int mode = 0;
+        float thresholdDb = 0.0f, attackMs = 0.0f, holdMs = 0.0f, releaseMs = 0.0f, tempoBpm = 0.0f;
+    };
+
+    /** Per-block values that the stages share. */
+    struct BlockContext
+    {
+        const juce::AudioBuffer<float>* input = nullptr;
+        int numSamples = 0, numChannels = 0;
+        bool playing = false, hasPosition = false;
+        double ppqPosition = 0.0;
+        bool editorOpen = false;
+        float maxCutoff = 20000.0f;
+        bool crackle = false, holdPost = false;
+        int noiseType = 0;
+        bool slopeSelects24 = false;
+        bool decayOn = false, decayTrigger = false;
+        bool granularOn = false, finishOn = false;
+        float maxAmount = 0.0f, modLow = 20000.0f, modHigh = 20.0f;
+        float transient = 0.0f;
+    };
+
+    /** The per-sample modulation sums, in the order of ModulationTargets. */
+    using SampleSums = std::array<float, ModulationTargets::numTargets>;
+
     void cacheParameterPointers();
+    void bindModulationDepths();
+
+    // Block frame
+    void growBuffers (int numSamples);
+    void readPlayHead (BlockContext&);
+    void runSamples (juce::dsp::AudioBlock<float>& upsampled, BlockContext&);
+
+    // Modulation routing
+    void setUpModulation (BlockContext&);
+    void decideIdleSources();
+    void addSampleModulation (int sample, SampleSums&);
+
+    // Noise-modulated cutoff
+    void setUpNoiseSources (BlockContext&);
+    void updateNoiseBand (BlockContext&);
+    void setNoiseTargets();
+
+    // Filter section
+    void setUpFilterSwitches (BlockContext&);
+    void setUpSlope (BlockContext&);
+    float processFilterModel (int model, int channel, float x, bool slopeFadeRuns, float slopeFadePosition) noexcept;
+    void setFilterModelParameters (int model, int channel, float cutoffHz, float q, bool slopeSelects24) noexcept;
+
+    // Decay noise
+    void setUpDecayNoise (BlockContext&);
+    float runDecayDetector (int sample, float ndLevelSum, const BlockContext&) noexcept;
+    float decayBurst (int channel, float envelopeTimesLevel) noexcept;
+
+    // Output stages
+    void handleGranularSwitch (BlockContext&);
+    void setGranularSettings();
+    void handleFinishSwitch (BlockContext&);
+    void measureLevel (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
+                       double& meanSquare, float& level) const noexcept;
+    void runOutputStages (juce::AudioBuffer<float>& buffer, BlockContext&);
+    void runGranular (juce::AudioBuffer<float>&, const BlockContext&);
+    void runFinish (juce::AudioBuffer<float>&, const BlockContext&);
+    void analyseBands (const juce::AudioBuffer<float>&, BlockContext&);
+    void mixDryWet (juce::AudioBuffer<float>&, const BlockContext&);
+    void applyVolume (juce::AudioBuffer<float>&, const BlockContext&);
+    void publishDisplayValues (const BlockContext&);
+    bool outputIsFinite (const juce::AudioBuffer<float>&, const BlockContext&) const noexcept;
+    void resetDsp();
+
+    static float applyResonanceSoftClip (float amount, float y) noexcept;
+
+    //==============================================================================
+    // Sound engine
+    std::array<std::array<korva::RawValue, korva::numModTargets>, korva::numModSources> depthByTarget {};
+    juce::NormalisableRange<float> envThreshRange, envAttackRange, envDecayRange;
+
+    NoiseCutoffState noise;
+    FilterSectionState filters;
+    DecayDetector decay;
+    EnvelopeFollower envelopeFollower;
+    ModulationTargets envelopeTargets;
+    std::array<LfoModulator, 2> lfos;
+    std::array<MacroModulator, 3> macros;
+    EnvelopeSettingsCache envelopeSettingsCache;
+    BlockModulation modulation;
+
+    juce::AudioBuffer<float> dryBuffer, modulationBuffer, envelopeInput, preGranularBuffer, preFinishBuffer;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay, bypassDelay;
+    bool delaysPrepared = false;
+
+    EngineSmoother cutoffSmoother, resonanceSmoother, amountSmoother, widthSmoother, driveSmoother;
+    EngineSmoother mixSmoother, volumeSmoother, feedbackSmoother, decayLevelSmoother;
+    EngineSmoother injectScaleSmoother, injectOffsetSmoother, injectSaturationSmoother, noiseRateSmoother;
+
+    TiltTone tiltTone;
+    MultibandDynamics dynamics;
+    GranularEngine granular;
+    GranularControl granularControl;
+    FinishControl finish;
+    BandAnalysis bandAnalysis;
+
+    std::array<float, 2> bassDryLowpass {}, bassWetLowpass {};
+    float bassRestoreCoefficient = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaLabAudioProcessor)
 };

@@ -1,0 +1,412 @@
+// After the filter: granular echoes, the finish stage, the dry/wet mix with bass restore, the
+// volume, the meters and display values, the recovery from non-finite output and the bypass.
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+void follow (float& level, float x, float attack, float release) noexcept
+{
+    level += (x - level) * (x > level ? attack : release);
+}
+
+// Processes a stretch of a buffer without copying it.
+juce::AudioBuffer<float> viewOf (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length)
+{
+    return { buffer.getArrayOfWritePointers(), numChannels, start, length };
+}
+} // namespace
+
+void KorvaLabAudioProcessor::handleGranularSwitch (BlockContext& ctx)
+{
+    auto& g = granularControl;
+    const bool on = parameterCache.coreParams.grEnable->load() > 0.5f;
+    ctx.granularOn = on;
+
+    if (on && ! g.granularWasOn)
+    {
+        if (g.granularTailCount > 0)
+        {
+            g.granularTailCount = 0;  // still ringing out: carry on without a restart
+        }
+        else
+        {
+            granular.mix = 0.0f;
+            granular.grainMixSmoother.setTargetValue (0.0f);
+            granular.reset();
+            g.granularNeedsWarmup = true;
+        }
+    }
+    else if (! on && g.granularWasOn && g.granularRunning)
+    {
+        granular.mix = 0.0f;
+        granular.grainMixSmoother.setTargetValue (0.0f);
+        g.granularTailCount = g.granularTailLength;
+    }
+    g.granularWasOn = on;
+
+    if (! on)
+        return;
+
+    const auto bpm = juce::jmax (hostBpm, 20.0f);
+    granular.lfo.increment = granular.lfo.sampleRate > 0.0 ? (float) ((bpm / 60.0f * 2.0f) / granular.lfo.sampleRate) : 0.0f;
+    const auto delay = GranularEngine::noteDelayInSamples ((int) parameterCache.coreParams.grDelay->load(), bpm, preparedSampleRate);
+    granular.setEchoDelay (delay);
+
+    // The grain mix stays shut until the buffer holds what the grains and the echo will read.
+    if (g.granularNeedsWarmup)
+    {
+        g.granularWarmupCount = (int) std::ceil (0.29 * preparedSampleRate + juce::jmin (2.0 * preparedSampleRate, (double) delay)) + 4;
+        g.granularNeedsWarmup = false;
+    }
+}
+
+void KorvaLabAudioProcessor::setGranularSettings()
+{
+    const auto& core = parameterCache.coreParams;
+    const auto& sums = modulation.blockSums;
+
+    granular.feedback = juce::jlimit (0.0f, 0.95f, core.grFeedback->load() + sums[(size_t) korva::ModTarget::GrFb]);
+    granular.grainFeedbackSmoother.setTargetValue (granular.feedback);
+    granular.mix = granularControl.granularWarmupCount > 0
+                     ? 0.0f
+                     : juce::jlimit (0.0f, 1.0f, core.grMix->load() + sums[(size_t) korva::ModTarget::GrMix]);
+    granular.grainMixSmoother.setTargetValue (granular.mix);
+    granular.sprayMs = juce::jlimit (0.0f, 250.0f, core.grSpray->load() + 250.0f * sums[(size_t) korva::ModTarget::GrSpray]);
+}
+
+void KorvaLabAudioProcessor::handleFinishSwitch (BlockContext& ctx)
+{
+    const auto& core = parameterCache.coreParams;
+    const auto& sums = modulation.blockSums;
+    const bool on = core.otEnable->load() > 0.5f;
+    ctx.finishOn = on;
+
+    if (on && ! finish.finishWasOn)
+    {
+        // A stage that had faded out completely restarts from a clean state.
+        if (! (finish.finishFade.getCurrentValue() > 0.0f))
+        {
+            dynamics.reset();
+            std::fill (std::begin (tiltTone.lowpassState), std::end (tiltTone.lowpassState), 0.0f);
+            finish.finishFade.setCurrentAndTargetValue (0.0f);
+        }
+        finish.finishFade.setTargetValue (1.0f);
+    }
+    else if (! on && finish.finishWasOn)
+    {
+        if (finish.finishRanLastBlock)
+            finish.finishFade.setTargetValue (0.0f);
+        else
+            finish.finishFade.setCurrentAndTargetValue (0.0f);
+    }
+    finish.finishWasOn = on;
+
+    finish.finishMixSmoother.setTargetValue (juce::jlimit (0.0f, 1.0f, core.otMix->load() + sums[(size_t) korva::ModTarget::OttMix]));
+    finish.finishDepthSmoother.setTargetValue (juce::jlimit (0.0f, 1.0f, core.otDepth->load() + sums[(size_t) korva::ModTarget::Depth]));
+    finish.tiltSmoother.setTargetValue (juce::jlimit (-1.0f, 1.0f, core.shTilt->load() + sums[(size_t) korva::ModTarget::Tilt]));
+    finish.shelfSmoother.setTargetValue (core.shHz->load());
+}
+
+void KorvaLabAudioProcessor::measureLevel (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
+                                           double& meanSquare, float& level) const noexcept
+{
+    double sum = 0.0;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* data = buffer.getReadPointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            sum += (double) data[i] * data[i];
+    }
+    const auto m = sum / ((double) numSamples * juce::jmax (1, numChannels));
+    const auto a = std::exp (-(double) numSamples / (getSampleRate() * 0.4));
+    meanSquare += (1.0 - a) * (m - meanSquare);
+    level = (float) std::sqrt (meanSquare);
+}
+
+void KorvaLabAudioProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, BlockContext& ctx)
+{
+    runGranular (buffer, ctx);
+    runFinish (buffer, ctx);
+    if (ctx.editorOpen)
+        analyseBands (buffer, ctx);
+    mixDryWet (buffer, ctx);
+
+    const bool measure = ctx.editorOpen && ctx.numSamples > 0;
+    if (measure)
+        measureLevel (buffer, ctx.numChannels, ctx.numSamples, levels.wetMeanSquare, levels.wetLevel);
+
+    applyVolume (buffer, ctx);
+
+    if (measure)
+    {
+        measureLevel (buffer, ctx.numChannels, ctx.numSamples, levels.outputMeanSquare, levels.outputLevel);
+        publishDisplayValues (ctx);
+    }
+
+    if (! outputIsFinite (buffer, ctx))
+    {
+        resetDsp();
+        buffer.clear();
+    }
+}
+
+void KorvaLabAudioProcessor::runGranular (juce::AudioBuffer<float>& buffer, const BlockContext& ctx)
+{
+    auto& g = granularControl;
+    if (! (ctx.granularOn || g.granularTailCount > 0))
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = ctx.numChannels > 1 ? buffer.getWritePointer (1) : left;
+    for (int i = 0; i < ctx.numSamples; ++i)
+        granular.processSample (left + i, right + i, ctx.numChannels);
+
+    g.granularRunning = true;
+    g.granularWarmupCount = juce::jmax (0, g.granularWarmupCount - ctx.numSamples);
+    if (! ctx.granularOn)
+    {
+        g.granularTailCount -= ctx.numSamples;
+        if (g.granularTailCount <= 0)
+        {
+            g.granularTailCount = 0;
+            g.granularRunning = false;
+        }
+    }
+}
+
+void KorvaLabAudioProcessor::runFinish (juce::AudioBuffer<float>& buffer, const BlockContext& ctx)
+{
+    if (! (ctx.finishOn || finish.finishFade.getCurrentValue() > 0.0f))
+    {
+        for (auto* s : { &finish.tiltSmoother, &finish.shelfSmoother, &finish.finishDepthSmoother,
+                         &finish.finishMixSmoother, &finish.finishFade })
+            s->skip (ctx.numSamples);
+        finish.finishRanLastBlock = false;
+        return;
+    }
+
+    for (int ch = 0; ch < ctx.numChannels; ++ch)
+        preFinishBuffer.copyFrom (ch, 0, buffer, ch, 0, ctx.numSamples);
+
+    // Work in chunks of 32 so the tilt, shelf and depth ramps move without per-sample coefficient updates.
+    constexpr int chunkLength = 32;
+    float tilted[2][chunkLength];
+
+    for (int start = 0; start < ctx.numSamples; start += chunkLength)
+    {
+        const auto n = juce::jmin (chunkLength, ctx.numSamples - start);
+        auto chunk = viewOf (buffer, ctx.numChannels, start, n);
+
+        tiltTone.tilt = juce::jlimit (-1.0f, 1.0f, finish.tiltSmoother.skip (n));
+        tiltTone.shelfHz = juce::jlimit (20.0f, 20000.0f, finish.shelfSmoother.skip (n));
+        tiltTone.process (chunk);
+        for (int ch = 0; ch < ctx.numChannels; ++ch)
+            std::copy_n (chunk.getReadPointer (ch), n, tilted[ch]);
+
+        dynamics.mix = 1.0f;
+        dynamics.time = 0.45f;
+        dynamics.depth = juce::jlimit (0.0f, 1.0f, finish.finishDepthSmoother.skip (n));
+        dynamics.process (chunk);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto f = finish.finishFade.getNextValue();
+            const auto m = juce::jlimit (0.0f, 1.0f, finish.finishMixSmoother.getNextValue());
+            const auto wet = std::sqrt (m), dry = std::sqrt (1.0f - m);
+            for (int ch = 0; ch < ctx.numChannels; ++ch)
+            {
+                auto* out = chunk.getWritePointer (ch);
+                const auto pre = preFinishBuffer.getReadPointer (ch)[start + i];
+                out[i] = ((wet * out[i] + dry * tilted[ch][i]) - pre) * f + pre;
+            }
+        }
+    }
+    finish.finishRanLastBlock = ctx.finishOn || finish.finishFade.getCurrentValue() > 0.0f;
+}
+
+void KorvaLabAudioProcessor::analyseBands (const juce::AudioBuffer<float>& buffer, BlockContext& ctx)
+{
+    auto& b = bandAnalysis;
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = buffer.getReadPointer (ctx.numChannels > 1 ? 1 : 0);
+
+    for (int i = 0; i < ctx.numSamples; ++i)
+    {
+        const auto x = (left[i] + right[i]) * 0.5f;
+        b.lowpass220 += (x - b.lowpass220) * b.lowSplitCoefficient;
+        b.lowpass3k += (x - b.lowpass3k) * b.highSplitCoefficient;
+        follow (b.lowLevel, std::abs (b.lowpass220), b.bandAttack, b.bandRelease);
+        follow (b.midLevel, std::abs (b.lowpass3k - b.lowpass220), b.bandAttack, b.bandRelease);
+        follow (b.highLevel, std::abs (x - b.lowpass3k), b.bandAttack, b.bandRelease);
+        follow (b.fastLevel, std::abs (x), b.fastAttack, b.fastRelease);
+        follow (b.slowLevel, std::abs (x), b.slowAttack, b.slowRelease);
+        ctx.transient = juce::jmax (ctx.transient, b.fastLevel - b.slowLevel);
+    }
+}
+
+void KorvaLabAudioProcessor::mixDryWet (juce::AudioBuffer<float>& buffer, const BlockContext& ctx)
+{
+    mixSmoother.setTargetValue (parameterCache.coreParams.mix->load());
+    const auto* mixModulation = modulationBuffer.getReadPointer (1);
+
+    for (int i = 0; i < ctx.numSamples; ++i)
+    {
+        const auto m = juce::jlimit (0.0f, 1.0f, mixSmoother.getNextValue() + mixModulation[i]);
+        for (int c = 0; c < ctx.numChannels; ++c)
+        {
+            dryDelay.pushSample (c, dryBuffer.getReadPointer (c)[i]);
+            const auto d = dryDelay.popSample (c);
+
+            // The low end the filter took away comes back from the aligned dry signal, saturated.
+            auto& dryLow = bassDryLowpass[(size_t) c];
+            auto& wetLow = bassWetLowpass[(size_t) c];
+            dryLow += (d - dryLow) * bassRestoreCoefficient;
+            wetLow += (preGranularBuffer.getReadPointer (c)[i] - wetLow) * bassRestoreCoefficient;
+
+            auto* out = buffer.getWritePointer (c);
+            out[i] = (std::tanh (0.7f * (dryLow - wetLow)) + out[i]) * m + d * (1.0f - m);
+        }
+    }
+}
+
+void KorvaLabAudioProcessor::applyVolume (juce::AudioBuffer<float>& buffer, const BlockContext& ctx)
+{
+    volumeSmoother.setTargetValue (std::pow (10.0f, parameterCache.coreParams.volume->load() * 0.05f));
+    const auto* volumeModulation = modulationBuffer.getReadPointer (0);
+
+    for (int i = 0; i < ctx.numSamples; ++i)
+    {
+        const auto g = juce::jlimit (0.0f, 2.0f, 1.0f + volumeModulation[i]) * volumeSmoother.getNextValue();
+        for (int c = 0; c < ctx.numChannels; ++c)
+            buffer.getWritePointer (c)[i] *= g;
+    }
+}
+
+void KorvaLabAudioProcessor::publishDisplayValues (const BlockContext& ctx)
+{
+    auto& v = vizSnapshot;
+    v.cutoff.exchange (cutoffSmoother.getCurrentValue());
+    v.reso.exchange (resonanceSmoother.getCurrentValue());
+    v.amount.exchange (ctx.maxAmount);
+    v.modLow.exchange (ctx.modLow);
+    v.modHigh.exchange (ctx.modHigh);
+    v.type.exchange ((int) parameterCache.coreParams.filterType->load());
+
+    v.low = juce::jlimit (0.0f, 1.0f, 4.0f * bandAnalysis.lowLevel);
+    v.mid = juce::jlimit (0.0f, 1.0f, 4.0f * 1.5f * bandAnalysis.midLevel);
+    v.high = juce::jlimit (0.0f, 1.0f, 4.0f * 2.5f * bandAnalysis.highLevel);
+
+    const auto h = juce::jlimit (0.0f, 1.0f, 6.0f * ctx.transient);
+    if (h > v.hit.load (std::memory_order_relaxed))
+        v.hit.store (h, std::memory_order_relaxed);
+}
+
+bool KorvaLabAudioProcessor::outputIsFinite (const juce::AudioBuffer<float>& buffer, const BlockContext& ctx) const noexcept
+{
+    if (ctx.numSamples < 1)
+        return true;
+    for (int c = 0; c < ctx.numChannels; ++c)
+        if (! std::isfinite (buffer.getReadPointer (c)[ctx.numSamples - 1]))
+            return false;
+    return true;
+}
+
+void KorvaLabAudioProcessor::resetDsp()
+{
+    oversampler->reset();
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        for (auto* stage : { &filters.stageA[c], &filters.stageB[c] })
+        {
+            stage->s1 = stage->s2 = 0.0f;
+            stage->crossfadeRemaining = 0;
+        }
+        auto& comb = filters.comb[c];
+        std::fill (comb.buffer.begin(), comb.buffer.end(), 0.0f);
+        comb.writePosition = 0;
+        comb.polarity = comb.targetPolarity;
+        for (auto* f : { &noise.cutoffHighpass[c], &noise.cutoffLowpass[c], &noise.decayHighpass[c], &noise.decayLowpass[c] })
+            f->reset();
+    }
+    filters.feedbackLowpass = {};
+    filters.feedbackPrevious = {};
+    filters.feedbackSignal = {};
+    bassDryLowpass = {};
+    bassWetLowpass = {};
+    noise.heldNoise = {};
+    noise.holdStarted = false;
+    noise.holdPhase = 0.0;
+
+    for (auto& lfo : lfos)
+        lfo.lfo.reset();
+
+    filters.bite.reset();
+    filters.waveshaper.reset();
+
+    granular.mix = 0.0f;
+    granular.grainMixSmoother.setTargetValue (0.0f);
+    granular.reset();
+    granularControl.granularNeedsWarmup = true;
+
+    dryDelay.reset();
+    bypassDelay.reset();
+    std::fill (std::begin (tiltTone.lowpassState), std::end (tiltTone.lowpassState), 0.0f);
+    dynamics.reset();
+    envelopeFollower.reset();
+
+    noise.combDelaySamples = -1.0;
+    noise.noiseBandLow = noise.noiseBandHigh = -1.0f;
+    decay.clearState();
+
+    const auto& core = parameterCache.coreParams;
+    finish.finishMixSmoother.setCurrentAndTargetValue (core.otMix->load());
+    finish.finishDepthSmoother.setCurrentAndTargetValue (core.otDepth->load());
+    finish.tiltSmoother.setCurrentAndTargetValue (core.shTilt->load());
+
+    bandAnalysis.clearState();
+    levels.inputMeanSquare = levels.wetMeanSquare = levels.outputMeanSquare = 0.0;
+}
+
+void KorvaLabAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        if (ch < buffer.getNumChannels())
+            buffer.clear (ch, 0, buffer.getNumSamples());
+
+    const juce::ScopedTryLock tryLock (dspLock);
+    if (! tryLock.isLocked() || ! delaysPrepared)
+        return;
+
+    // The host hears the input delayed exactly as much as the processed signal would be.
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* data = buffer.getWritePointer (c);
+            bypassDelay.pushSample (c, data[i]);
+            data[i] = bypassDelay.popSample (c);
+        }
+}
+
+FilterDisplaySnapshot KorvaLabAudioProcessor::getFilterDisplaySnapshot() const noexcept
+{
+    FilterDisplaySnapshot s;
+    s.sampleRate = vizSnapshot.sr.load();
+    s.cutoff = vizSnapshot.cutoff.load();
+    s.reso = vizSnapshot.reso.load();
+    s.type = vizSnapshot.type.load();
+    s.amount = vizSnapshot.amount.load();
+    s.modLow = vizSnapshot.modLow.load();
+    s.modHigh = vizSnapshot.modHigh.load();
+    s.low = vizSnapshot.low;
+    s.mid = vizSnapshot.mid;
+    s.high = vizSnapshot.high;
+    s.inputLevel = levels.inputLevel;
+    s.outputLevel = levels.outputLevel;
+    return s;
+}

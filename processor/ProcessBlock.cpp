@@ -1,0 +1,333 @@
+// The audio block frame and the per-sample engine: modulation sums, the noise that moves the
+// cutoff, the decay burst and the filter section at the oversampled rate.
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float kLfoCutOctaves = 9.966f;  // the 20 Hz to 20 kHz range in octaves
+constexpr float kFbMax = 0.45f;
+constexpr float modelGainExponents[] { 1.0f, 0.0f, 0.4f };  // Clean, Comb, Bite
+constexpr int comb = 1;
+
+using T = ModulationTargets::Target;
+
+bool isFiniteSample (float x) noexcept { return std::isfinite (x); }
+} // namespace
+
+void KorvaLabAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        if (ch < buffer.getNumChannels())
+            buffer.clear (ch, 0, buffer.getNumSamples());
+
+    const juce::ScopedTryLock tryLock (dspLock);
+    if (! tryLock.isLocked() || oversampler == nullptr)
+        return;
+
+    BlockContext ctx;
+    ctx.input = &buffer;
+    ctx.numSamples = buffer.getNumSamples();
+    ctx.numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    ctx.editorOpen = openEditorCount.load() > 0;
+
+    for (int ch = 0; ch < ctx.numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < ctx.numSamples; ++i)
+            if (! isFiniteSample (data[i]))
+                data[i] = 0.0f;
+    }
+
+    if (ctx.numSamples > preparedBlockSize)
+        growBuffers (ctx.numSamples);
+
+    const auto& core = parameterCache.coreParams;
+    ctx.noiseType = (int) core.noiseType->load();
+    ctx.crackle = core.noiseModel->load() > 0.5f;
+    cutoffSmoother.setTargetValue (core.cutoff->load());
+    resonanceSmoother.setTargetValue (core.resonance->load());
+    amountSmoother.setTargetValue (core.amount->load());
+    widthSmoother.setTargetValue (core.width->load());
+    driveSmoother.setTargetValue (core.filterDrive->load());
+
+    readPlayHead (ctx);
+    handleGranularSwitch (ctx);
+    setUpModulation (ctx);
+    if (ctx.granularOn)
+        setGranularSettings();
+
+    setUpFilterSwitches (ctx);
+    setUpNoiseSources (ctx);
+    ctx.maxCutoff = juce::jmin (0.49f * (float) preparedSampleRate, 20000.0f);
+    setUpSlope (ctx);
+    updateNoiseBand (ctx);
+    setNoiseTargets();
+    feedbackSmoother.setTargetValue (core.fbAmount->load());
+    handleFinishSwitch (ctx);
+    setUpDecayNoise (ctx);
+
+    for (int ch = 0; ch < ctx.numChannels; ++ch)
+        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, ctx.numSamples);
+
+    if (ctx.editorOpen && ctx.numSamples > 0)
+        measureLevel (dryBuffer, ctx.numChannels, ctx.numSamples, levels.inputMeanSquare, levels.inputLevel);
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) ctx.numChannels, (size_t) ctx.numSamples);
+    auto upsampled = oversampler->processSamplesUp (block);
+
+    decideIdleSources();
+    runSamples (upsampled, ctx);
+
+    oversampler->processSamplesDown (block);
+
+    for (int ch = 0; ch < ctx.numChannels; ++ch)
+        preGranularBuffer.copyFrom (ch, 0, buffer, ch, 0, ctx.numSamples);
+
+    runOutputStages (buffer, ctx);
+}
+
+void KorvaLabAudioProcessor::growBuffers (int numSamples)
+{
+    // The one allocation the audio thread may make: a host block larger than it announced.
+    preparedBlockSize = numSamples;
+    oversampler->initProcessing ((size_t) numSamples);
+    oversampler->reset();
+
+    const auto latency = juce::roundToInt (oversampler->getLatencyInSamples());
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+
+    for (auto* b : { &dryBuffer, &preFinishBuffer, &preGranularBuffer, &modulationBuffer })
+        b->setSize (2, numSamples, false, false, true);
+    modulationBuffer.clear();
+    envelopeInput.setSize (1, numSamples, false, false, true);
+    envelopeFollower.prepare (preparedSampleRate, numSamples);
+}
+
+void KorvaLabAudioProcessor::readPlayHead (BlockContext& ctx)
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return;
+
+    if (const auto bpm = position->getBpm())
+        hostBpm = (float) *bpm;
+
+    ctx.playing = position->getIsPlaying();
+    if (const auto ppq = position->getPpqPosition())
+    {
+        ctx.hasPosition = true;
+        ctx.ppqPosition = *ppq;
+    }
+}
+
+void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled, BlockContext& ctx)
+{
+    const auto sr = preparedSampleRate;
+    auto* volumeModulation = modulationBuffer.getWritePointer (0);
+    auto* mixModulation = modulationBuffer.getWritePointer (1);
+    SampleSums sums;
+
+    for (int i = 0; i < ctx.numSamples; ++i)
+    {
+        const auto cutoffBase = cutoffSmoother.getNextValue();
+        const auto resonanceBase = resonanceSmoother.getNextValue();
+        const auto amountBase = amountSmoother.getNextValue();
+        const auto widthBase = widthSmoother.getNextValue();
+        const auto driveBase = driveSmoother.getNextValue();
+
+        addSampleModulation (i, sums);
+
+        const auto width = juce::jlimit (0.0f, 1.0f, widthBase + sums[T::width]);
+        const auto drive = juce::jlimit (0.0f, 1.0f, driveBase + sums[T::drive]);
+        filters.waveshaper.setDrive (drive);
+        volumeModulation[i] = sums[T::vol];
+        mixModulation[i] = sums[T::mix];
+        const auto feedback = juce::jlimit (0.0f, kFbMax, feedbackSmoother.getNextValue() + 0.45f * sums[T::fbAmount]);
+
+        const auto decayEnergy = runDecayDetector (i, sums[T::ndLevel], ctx);
+
+        const auto amount = juce::jlimit (0.0f, 1.0f, amountBase + sums[T::amount]);
+        const auto cutoffOffset = kLfoCutOctaves * sums[T::cutoff];
+        const auto q = juce::jlimit (0.1f, 10.0f, resonanceBase + 9.9f * sums[T::reso]);
+        const auto softClip = juce::jlimit (0.0f, 1.0f, (q - 2.0f) * 0.5f);
+        float modelGain[3] { 1.0f, 1.0f, 1.0f };
+        if (q > 2.0f)
+        {
+            modelGain[filters.currentModel] = std::pow (2.0f / q, modelGainExponents[filters.currentModel]);
+            if (filters.modelFadeRunning())
+                modelGain[filters.pendingModel] = std::pow (2.0f / q, modelGainExponents[filters.pendingModel]);
+        }
+
+        // The noise pair: width 0 moves both channels' cutoffs together, width 1 independently.
+        const auto nL = noise.cutoffNoise[0].nextSample();
+        const auto nRraw = ctx.numChannels > 1 ? noise.cutoffNoise[1].nextSample() : 0.0f;
+        if (width != noise.cachedWidth)
+        {
+            noise.cachedWidth = width;
+            noise.widthCos = std::cos (width * 1.5707964f);
+            noise.widthSin = std::sin (width * 1.5707964f);
+        }
+        const float pair[2] { nL, nL * noise.widthCos + nRraw * noise.widthSin };
+
+        const auto injectScale = injectScaleSmoother.getNextValue();
+        const auto injectOffset = injectOffsetSmoother.getNextValue();
+        const auto injectSaturation = injectSaturationSmoother.getNextValue();
+        auto holdRate = noiseRateSmoother.getNextValue();
+        if (sums[T::srHz] != 0.0f)
+            holdRate *= std::exp2 (4.0f * sums[T::srHz]);
+        holdRate = juce::jlimit (200.0f, 192000.0f, holdRate);
+        const auto ratio = (double) holdRate / sr;
+
+        bool tick = false;
+        if (ratio >= 1.0 || ctx.crackle)
+        {
+            tick = true;
+        }
+        else
+        {
+            tick = ! noise.holdStarted;
+            noise.holdPhase += ratio;
+            if (noise.holdPhase >= 1.0)
+            {
+                noise.holdPhase -= 1.0;
+                tick = true;
+            }
+        }
+        noise.holdStarted = true;
+
+        float holdGain = 1.0f;
+        if (! (ctx.holdPost || ctx.crackle || ctx.noiseType > 1))
+        {
+            const auto p = juce::jmin ((double) holdRate, sr) * 48000.0;
+            const auto qq = juce::jmin ((double) holdRate, 48000.0) * sr;
+            holdGain = p != qq ? (float) std::sqrt (p / qq) : 1.0f;
+        }
+
+        // The comb glides toward its delay instead of jumping, so a cutoff jump does not click.
+        const bool combInUse = filters.currentModel == comb || (filters.modelFadeRunning() && filters.pendingModel == comb);
+        double combBase = 0.0;
+        bool combGlides = false;
+        if (combInUse)
+        {
+            const auto target = oversampledSampleRate / juce::jlimit (20.0f, ctx.maxCutoff, cutoffBase);
+            if (noise.combDelaySamples < 0.0)
+                noise.combDelaySamples = target;
+            if (target != noise.combDelaySamples)
+            {
+                const auto maxStep = 1.5 * oversamplingFactor;
+                noise.combDelaySamples += juce::jlimit (-maxStep, maxStep, target - noise.combDelaySamples);
+            }
+            combGlides = noise.combDelaySamples != target;
+            combBase = combGlides ? oversampledSampleRate / noise.combDelaySamples : (double) cutoffBase;
+        }
+
+        float burst[2] {};
+        for (int c = 0; c < ctx.numChannels; ++c)
+        {
+            auto x = pair[c];
+            if (! ctx.holdPost)
+            {
+                if (tick)
+                    noise.heldNoise[(size_t) c] = x * holdGain;
+                x = noise.heldNoise[(size_t) c];
+            }
+            x = noise.cutoffHighpass[(size_t) c].processSample (c, x);
+            x = noise.cutoffLowpass[(size_t) c].processSample (c, x);
+            if (ctx.holdPost)
+            {
+                if (tick)
+                    noise.heldNoise[(size_t) c] = x;
+                x = noise.heldNoise[(size_t) c];
+            }
+
+            burst[c] = decayEnergy > 0.0f ? decayBurst (c, decayEnergy) : 0.0f;
+
+            if (injectSaturation > 0.01f)
+                x = std::tanh (x * injectSaturation) / std::tanh (injectSaturation);
+
+            const auto k = (x * injectScale + injectOffset) * amount + cutoffOffset;
+            const auto octaves = k != 0.0f ? std::exp2 (k) : 1.0f;
+            auto w = k != 0.0f ? cutoffBase * octaves : cutoffBase;
+            w = w < 20.0f ? 20.0f : juce::jmin (w, ctx.maxCutoff);
+
+            auto v = w;
+            if (combInUse && combGlides)
+            {
+                v = k != 0.0f ? (float) combBase * octaves : (float) combBase;
+                v = v < 20.0f ? 20.0f : juce::jmin (v, ctx.maxCutoff);
+            }
+
+            setFilterModelParameters (filters.currentModel, c, filters.currentModel == comb ? v : w, q, ctx.slopeSelects24);
+            if (filters.modelFadeRunning())
+                setFilterModelParameters (filters.pendingModel, c, filters.pendingModel == comb ? v : w, q, ctx.slopeSelects24);
+
+            ctx.modLow = juce::jmin (ctx.modLow, w);
+            ctx.modHigh = juce::jmax (ctx.modHigh, w);
+        }
+
+        for (int j = 0; j < oversamplingFactor; ++j)
+        {
+            const bool modelFade = filters.modelFadeRunning();
+            const auto ao = modelFade ? (float) filters.modelFadeCounter / (float) filters.modelFadeLength : 0.0f;
+            const bool slopeFade = filters.slopeFadeRunning();
+            const auto f = slopeFade ? (float) filters.slopeFadeCounter / (float) filters.slopeFadeLength : 0.0f;
+            const auto index = (size_t) (i * oversamplingFactor + j);
+
+            for (int c = 0; c < ctx.numChannels; ++c)
+            {
+                auto* samples = upsampled.getChannelPointer ((size_t) c);
+                auto x = samples[index] + burst[c];
+
+                if (drive > 0.0f)
+                    x = filters.waveshaper.processDriveStage (c, x, drive);
+                if (feedback != 0.0f)
+                    x += std::tanh (filters.feedbackSignal[(size_t) c]) * feedback;
+
+                const auto yc = processFilterModel (filters.currentModel, c, x, slopeFade, f);
+                float out, raw;
+                if (modelFade)
+                {
+                    const auto yp = processFilterModel (filters.pendingModel, c, x, slopeFade, f);
+                    out = ao * modelGain[filters.pendingModel] * applyResonanceSoftClip (softClip, yp)
+                        + (1.0f - ao) * modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc);
+                    raw = yc * (1.0f - ao) + ao * yp;
+                }
+                else
+                {
+                    out = modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc);
+                    raw = yc;
+                }
+
+                auto& lowpass = filters.feedbackLowpass[(size_t) c];
+                lowpass += (raw - lowpass) * filters.feedbackLowpassCoefficient;
+                filters.feedbackSignal[(size_t) c] = filters.feedbackDcCoefficient * filters.feedbackSignal[(size_t) c]
+                                                   + lowpass - filters.feedbackPrevious[(size_t) c];
+                filters.feedbackPrevious[(size_t) c] = lowpass;
+
+                samples[index] = out;
+            }
+
+            if (filters.modelFadeRunning() && ++filters.modelFadeCounter >= filters.modelFadeLength)
+            {
+                filters.currentModel = filters.pendingModel;
+                filters.modelFadeCounter = -1;
+            }
+            if (filters.slopeFadeRunning() && ++filters.slopeFadeCounter >= filters.slopeFadeLength)
+            {
+                filters.slope24 = ! filters.slope24;
+                filters.slopeFadeCounter = -1;
+            }
+        }
+
+        ctx.maxAmount = juce::jmax (ctx.maxAmount, amount);
+    }
+}
