@@ -142,12 +142,28 @@ TEST (EnvelopeFollower, TriggerSpacingIsASixteenthNote)
     }
 }
 
+TEST (EnvelopeFollower, TriggerFiresOnlyAboveTheThreshold)
+{
+    struct Case { float thresholdDb, hitLevel; int expectedTriggers; };
+    const Case cases[] { { -24.0f, 0.1f, 1 }, { -24.0f, 0.04f, 0 }, { -6.0f, 0.4f, 0 }, { -6.0f, 0.6f, 1 },
+                         { -120.0f, 1.0e-6f, 1 } }; // at or below -100 dB any detection fires
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> input (4800, 0.0f);
+        input[0] = c.hitLevel;
+
+        const auto out = follow (input, { EnvelopeFollower::trigger, 0.0f, 0.0f, 1.0f, c.thresholdDb });
+        EXPECT_EQ (countTriggers (out), c.expectedTriggers) << c.hitLevel << " against " << c.thresholdDb << " dB";
+    }
+}
+
 TEST (EnvelopeFollower, TriggerRearmsOnlyTenDecibelsBelowTheThreshold)
 {
     // After the first hit a bed of sound sits between the rearm level (-34 dB) and the
     // threshold (-24 dB): the second hit is ignored until the bed falls below the rearm level.
     struct Case { float bedLevel; int expectedTriggers; };
-    for (const auto c : { Case { 0.01f, 2 }, Case { 0.04f, 1 } })
+    for (const auto c : { Case { 0.018f, 2 }, Case { 0.025f, 1 }, Case { 0.05f, 1 } })
     {
         std::vector<float> input ((size_t) (30000), 0.0f);
         addBuzz (input, 1, 19999, c.bedLevel);
@@ -178,6 +194,10 @@ TEST (EnvelopeFollower, TriggerShapeIsALinearAttackHoldRelease)
 
         // The first hit after preparation fires at once; with no attack it jumps to full level.
         EXPECT_GT (out[0], 0.0f);
+        if (attack == 0)
+        {
+            EXPECT_FLOAT_EQ (out[0], 1.0f);
+        }
         EXPECT_NEAR (firstFull, std::max (attack - 1, 0), 1) << c.attackMs;
         if (attack > 1)
         {
