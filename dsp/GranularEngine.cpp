@@ -70,7 +70,8 @@ float GranularEngine::noteDelayInSamples (int delayChoice, float bpm, double hos
 {
     static constexpr std::array<float, 6> divisors { 16.0f, 8.0f, 6.0f, 4.0f, 3.0f, 2.0f };
     const auto divisor = divisors[(size_t) juce::jlimit (0, (int) divisors.size() - 1, delayChoice)];
-    return 4.0f / divisor * 60.0f / std::max (bpm, 20.0f) * (float) hostSampleRate;
+    const auto delaySeconds = 4.0f / divisor * 60.0f / std::max (bpm, 20.0f);
+    return (float) (delaySeconds * hostSampleRate);
 }
 
 void GranularEngine::setEchoDelay (float samples) noexcept
