@@ -25,7 +25,7 @@ juce::var UiSettingsFile::load()
         return emptyObject();
 
     const auto parsed = juce::JSON::parse (file.loadFileAsString());
-    return parsed.isObject() ? parsed : emptyObject();
+    return parsed.getDynamicObject() != nullptr ? parsed : emptyObject();
 }
 
 bool UiSettingsFile::store (const juce::String& key, const juce::var& value)
