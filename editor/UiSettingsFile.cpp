@@ -13,14 +13,14 @@ juce::var emptyObject()
 }
 } // namespace
 
-juce::File UiSettingsFile::getFile()
+juce::File getUiSettingsFile()
 {
     return getPresetsFolder ("KORVA", "Tarnovela").getParentDirectory().getChildFile ("ui-settings.json");
 }
 
-juce::var UiSettingsFile::load()
+juce::var loadUiSettings()
 {
-    const auto file = getFile();
+    const auto file = getUiSettingsFile();
     if (! file.existsAsFile())
         return emptyObject();
 
@@ -28,16 +28,16 @@ juce::var UiSettingsFile::load()
     return parsed.getDynamicObject() != nullptr ? parsed : emptyObject();
 }
 
-bool UiSettingsFile::store (const juce::String& key, const juce::var& value)
+bool storeUiSetting (const juce::String& key, const juce::var& value)
 {
-    auto settings = load();
+    auto settings = loadUiSettings();
     settings.getDynamicObject()->setProperty (key, value);
-    return write (settings);
+    return writeUiSettings (settings);
 }
 
-void UiSettingsFile::saveEditorSize (int width, int height)
+void saveEditorSize (int width, int height)
 {
-    auto settings = load();
+    auto settings = loadUiSettings();
     auto* object = settings.getDynamicObject();
 
     if ((int) object->getProperty ("editorW") == width && (int) object->getProperty ("editorH") == height)
@@ -45,12 +45,12 @@ void UiSettingsFile::saveEditorSize (int width, int height)
 
     object->setProperty ("editorW", width);
     object->setProperty ("editorH", height);
-    write (settings);
+    writeUiSettings (settings);
 }
 
-bool UiSettingsFile::write (const juce::var& settings)
+bool writeUiSettings (const juce::var& settings)
 {
-    const auto file = getFile();
+    const auto file = getUiSettingsFile();
     file.getParentDirectory().createDirectory();
     return replaceFileAtomically (file, juce::JSON::toString (settings, false, 15));
 }

@@ -72,7 +72,7 @@ void KorvaLabAudioProcessor::setMacroName (int index, const juce::String& name)
 
 int KorvaLabAudioProcessor::loadOversamplingFromUiSettings() const
 {
-    const auto settings = korva::UiSettingsFile::load();
+    const auto settings = korva::loadUiSettings();
     const auto* object = settings.getDynamicObject();
 
     if (object == nullptr || ! object->hasProperty ("oversampling"))

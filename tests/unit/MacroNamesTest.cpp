@@ -160,7 +160,7 @@ TEST (MacroNamesOversampling, StoredChoiceIsReadAtConstructionAndClamped)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.fileText != nullptr ? c.fileText : "no file");
-        const auto file = UiSettingsFile::getFile();
+        const auto file = getUiSettingsFile();
         file.deleteFile();
         if (c.fileText != nullptr)
             writeText (file, c.fileText);

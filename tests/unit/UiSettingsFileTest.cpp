@@ -11,7 +11,7 @@ namespace
 class UiSettings : public ::testing::Test
 {
 protected:
-    juce::File file() const { return UiSettingsFile::getFile(); }
+    juce::File file() const { return getUiSettingsFile(); }
 
     ScopedUserDataFolder userData;
 };
@@ -21,7 +21,7 @@ TEST_F (UiSettings, LivesBesideThePresetsFolderAndReadingCreatesNothing)
 {
     EXPECT_EQ (file(), userData.getRoot().getChildFile ("KORVA/Tarnovela/ui-settings.json"));
 
-    const auto settings = UiSettingsFile::load();
+    const auto settings = loadUiSettings();
     EXPECT_NE (settings.getDynamicObject(), nullptr);
     EXPECT_EQ (settings.getDynamicObject()->getProperties().size(), 0);
     EXPECT_FALSE (file().exists());
@@ -35,25 +35,25 @@ TEST_F (UiSettings, AnythingButAJsonObjectReadsAsEmpty)
     {
         SCOPED_TRACE (text);
         writeText (file(), text);
-        const auto settings = UiSettingsFile::load();
+        const auto settings = loadUiSettings();
         ASSERT_NE (settings.getDynamicObject(), nullptr);
         EXPECT_EQ (settings.getDynamicObject()->getProperties().size(), 0);
     }
 
     file().deleteFile();
     file().getChildFile ("occupant").createDirectory();   // a folder where the file should be
-    EXPECT_EQ (UiSettingsFile::load().getDynamicObject()->getProperties().size(), 0);
+    EXPECT_EQ (loadUiSettings().getDynamicObject()->getProperties().size(), 0);
 }
 
 TEST_F (UiSettings, StoreKeepsKeyOrderAndReplacesMalformedFiles)
 {
     writeText (file(), "[\"an array\"]");
-    ASSERT_TRUE (UiSettingsFile::store ("theme", "white"));
-    EXPECT_EQ (juce::JSON::toString (UiSettingsFile::load(), true), R"({"theme": "white"})");
+    ASSERT_TRUE (storeUiSetting ("theme", "white"));
+    EXPECT_EQ (juce::JSON::toString (loadUiSettings(), true), R"({"theme": "white"})");
 
-    ASSERT_TRUE (UiSettingsFile::store ("oversampling", 2));
-    ASSERT_TRUE (UiSettingsFile::store ("theme", "dark"));
-    EXPECT_EQ (juce::JSON::toString (UiSettingsFile::load(), true), R"({"theme": "dark", "oversampling": 2})");
+    ASSERT_TRUE (storeUiSetting ("oversampling", 2));
+    ASSERT_TRUE (storeUiSetting ("theme", "dark"));
+    EXPECT_EQ (juce::JSON::toString (loadUiSettings(), true), R"({"theme": "dark", "oversampling": 2})");
 
     juce::MemoryBlock bytes;
     file().loadFileAsData (bytes);
@@ -65,18 +65,18 @@ TEST_F (UiSettings, StoreKeepsKeyOrderAndReplacesMalformedFiles)
 
 TEST_F (UiSettings, EditorSizeIsRewrittenOnlyWhenItChanges)
 {
-    UiSettingsFile::saveEditorSize (640, 535);
+    saveEditorSize (640, 535);
     ASSERT_TRUE (file().existsAsFile());
 
     const auto stamp = juce::Time (2001, 0, 1, 0, 0);
     file().setLastModificationTime (stamp);
-    UiSettingsFile::saveEditorSize (640, 535);
+    saveEditorSize (640, 535);
     EXPECT_EQ (file().getLastModificationTime(), stamp);
 
-    UiSettingsFile::saveEditorSize (640, 600);
+    saveEditorSize (640, 600);
     EXPECT_NE (file().getLastModificationTime(), stamp);
-    EXPECT_EQ ((int) UiSettingsFile::load()["editorW"], 640);
-    EXPECT_EQ ((int) UiSettingsFile::load()["editorH"], 600);
+    EXPECT_EQ ((int) loadUiSettings()["editorW"], 640);
+    EXPECT_EQ ((int) loadUiSettings()["editorH"], 600);
 }
 
 TEST_F (UiSettings, FailedWriteIsReportedAndTouchesNothing)
@@ -85,7 +85,7 @@ TEST_F (UiSettings, FailedWriteIsReportedAndTouchesNothing)
     const auto folder = file().getParentDirectory();
     writeText (folder, "occupied");
 
-    EXPECT_FALSE (UiSettingsFile::store ("lang", "en"));
+    EXPECT_FALSE (storeUiSetting ("lang", "en"));
     EXPECT_EQ (folder.loadFileAsString(), "occupied");
-    EXPECT_EQ (UiSettingsFile::load().getDynamicObject()->getProperties().size(), 0);
+    EXPECT_EQ (loadUiSettings().getDynamicObject()->getProperties().size(), 0);
 }
