@@ -84,24 +84,26 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& vts,
     migrateLegacyPresetFiles();
     rebuildPresetList();
 
-    forEachParameterId ([this] (const juce::String& id) { valueTreeState.addParameterListener (id, this); });
+    for (const auto& child : valueTreeState.state)
+        if (const auto id = child.getProperty ("id").toString(); id.isNotEmpty())
+            listenedParameterIds.add (id);
+
+    for (const auto& id : listenedParameterIds)
+        valueTreeState.addParameterListener (id, this);
+
     startTimer (50);
 }
 
 PresetManager::~PresetManager()
 {
     stopTimer();
-    forEachParameterId ([this] (const juce::String& id) { valueTreeState.removeParameterListener (id, this); });
+
+    // Undo exactly the registrations made at construction, whatever the state holds by now.
+    for (const auto& id : listenedParameterIds)
+        valueTreeState.removeParameterListener (id, this);
 
     // Work already posted to the message thread must find no manager from here on.
     masterReference.clear();
-}
-
-void PresetManager::forEachParameterId (const std::function<void (const juce::String&)>& fn) const
-{
-    for (const auto& child : valueTreeState.state)
-        if (const auto id = child.getProperty ("id").toString(); id.isNotEmpty())
-            fn (id);
 }
 
 //==============================================================================

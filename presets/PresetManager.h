@@ -123,7 +123,6 @@ private:
     void replaceParameterState (juce::ValueTree& tree);
     void postLoadingFinished();
     void notifyChanged();
-    void forEachParameterId (const std::function<void (const juce::String&)>&) const;
     static void callOnMessageThread (std::function<void()> fn);
 
     juce::AudioProcessorValueTreeState& valueTreeState;
@@ -136,6 +135,8 @@ private:
 
     juce::String currentKey, currentName, currentCategory;
     int currentIndex = -1;
+
+    juce::StringArray listenedParameterIds;
 
     std::atomic<bool> modified { false }, loading { false }, notifyPending { false };
 
