@@ -1,15 +1,147 @@
 #pragma once
 
+#include "presets/FactoryPreset.h"
+#include "presets/PresetFile.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <set>
+#include <vector>
 
 namespace korva
 {
 
-/** Factory and user presets, favourites and the current preset. */
-class PresetManager
+/** One entry of the sorted preset list. */
+struct PresetRecord
+{
+    juce::String key;
+    juce::String name;
+    juce::String category;
+    juce::StringArray tags;
+    juce::String author;
+    juce::String description;
+    int isUser = 1;
+    bool favourite = false;
+    bool readOnly = false;
+    juce::String filePath;   // user presets only
+    juce::String xml;        // factory presets only
+};
+
+/** Factory and user presets, favourites and the current preset.
+
+    Everything but the parameter listener and the three flags lives on the message thread
+    (or the constructing thread during construction). The listener may run on the audio
+    thread, so it only flips atomics; the 50 ms timer turns a pending flag into a
+    notification. Posted work holds a weak reference and does nothing once the manager is gone.
+*/
+class PresetManager : public juce::AudioProcessorValueTreeState::Listener,
+                      private juce::Timer
 {
 public:
-    virtual ~PresetManager() = default;
+    using FactoryPreset = korva::FactoryPreset;
+    using FactoryPresetProvider = korva::FactoryPresetProvider;
+
+    PresetManager (juce::AudioProcessorValueTreeState& valueTreeState,
+                   juce::String company,
+                   juce::String product,
+                   juce::String pluginCode,
+                   juce::String version,
+                   FactoryPresetProvider factoryPresetProvider);
+
+    ~PresetManager() override;
+
+    /** Called on the message thread whenever the list, favourites, current preset or modified flag changed. */
+    std::function<void()> onChange;
+
+    /** Run on every preset tree just before it replaces the parameter state. */
+    std::function<void (juce::ValueTree&)> onBeforeStateLoad;
+
+    //==============================================================================
+    // The list and the current preset
+    juce::var getPresetStateJson() const;
+    int indexOfKey (const juce::String& key) const;
+    void setCurrentPreset (const juce::String& key);
+    void rebuildPresetList();
+
+    const std::vector<PresetRecord>& getPresetList() const noexcept { return presetList; }
+    juce::String getCurrentKey() const { return currentKey; }
+    bool isModified() const noexcept { return modified.load(); }
+    bool isLoading() const noexcept { return loading.load(); }
+
+    //==============================================================================
+    // Files
+    static juce::File getPresetsFolder (const juce::String& company, const juce::String& product);
+    static juce::StringArray parseTagList (const juce::String& text);
+    static std::optional<LoadedPreset> parsePresetXml (const juce::XmlElement& root, const juce::String& stateType);
+
+    juce::File getFavouritesFile() const;
+    juce::File getMigratedMarkerFile() const;
+
+    //==============================================================================
+    // User presets and favourites
+    juce::Result savePreset (const juce::String& name, const juce::String& category,
+                             const juce::StringArray& tags, const juce::String& description);
+    bool renamePreset (const juce::String& key, const juce::String& newName);
+    bool deletePreset (const juce::String& key);
+    void setFavourite (const juce::String& key, bool on);
+
+    //==============================================================================
+    // Loading and change tracking
+    bool loadPreset (const juce::String& key);
+    void loadAdjacentPreset (int delta);
+    bool loadFactoryPresetSync (const juce::String& key);
+    void clearCurrentPresetAsync();
+    void markModified();
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+private:
+    void timerCallback() override;
+
+    juce::File presetsFolder() const;
+    juce::String stateType() const;
+    std::optional<LoadedPreset> readUserPreset (const juce::File&) const;
+
+    void scanUserPresets();
+    void appendUserRecord (const juce::File&, const LoadedPreset&);
+    void sortPresetList();
+
+    void loadFavourites();
+    void saveFavourites();
+    void refreshFavouriteFlags();
+    void migrateLegacyPresetFiles();
+    void migrateLegacyPresetFile (const juce::File&);
+    void migrateLegacyFavourites();
+    static juce::String makeLegacyFavouriteKey (const juce::String& category, const juce::String& name);
+    PresetMetadata metadataForThisPlugin (PresetMetadata) const;
+    bool writeRenamedPreset (const juce::File& old, const juce::File& target, const juce::String& key,
+                             const juce::String& newName);
+
+    void applyPresetStateAsync (juce::ValueTree tree);
+    void applyPresetState (const juce::ValueTree& tree);
+    void replaceParameterState (juce::ValueTree& tree);
+    void postLoadingFinished();
+    void notifyChanged();
+    static void callOnMessageThread (std::function<void()> fn);
+
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    juce::String company, product, pluginCode, version;
+    FactoryPresetProvider factoryPresetProvider;
+    std::vector<FactoryPreset> factoryPresets;
+    std::vector<PresetRecord> presetList;
+    std::set<juce::String> favourites;
+    std::set<juce::String> legacyFavourites;
+
+    juce::String currentKey, currentName, currentCategory;
+    int currentIndex = -1;
+
+    juce::StringArray listenedParameterIds;
+
+    std::atomic<bool> modified { false }, loading { false }, notifyPending { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
 };
 
 } // namespace korva

@@ -12,6 +12,7 @@ KorvaLabAudioProcessor::KorvaLabAudioProcessor()
     if (parameters.state.isValid())
         parameters.state.setProperty ("schemaVersion", 2, nullptr);
 
+    oversamplingIndex = loadOversamplingFromUiSettings();
     cacheParameterPointers();
     bindModulationDepths();
 }

@@ -65,6 +65,14 @@ public:
     /** Copies the published display values for the editor. */
     FilterDisplaySnapshot getFilterDisplaySnapshot() const noexcept;
 
+    /** Display names of the three macros, kept in the state tree's "uiMeta" child. */
+    juce::String getMacroName (int index) const;
+    void setMacroName (int index, const juce::String& name);
+
+    /** The oversampling choice lives only in the per-user UI settings file. */
+    int loadOversamplingFromUiSettings() const;
+    void setOversamplingIndex (int index);
+
     juce::AudioProcessorValueTreeState parameters;
     std::unique_ptr<korva::PresetManager> presetManager;
     std::unique_ptr<PatchRandomizer> patchRandomizer;

@@ -45,4 +45,34 @@ void fillNoise (juce::AudioBuffer<float>& buffer, float level, juce::int64 seed)
             buffer.setSample (ch, i, level * (random.nextFloat() * 2.0f - 1.0f));
 }
 
+void fillSquare (juce::AudioBuffer<float>& buffer, double sampleRate, double hz, float level)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, std::fmod (hz * i / sampleRate, 1.0) < 0.5 ? level : -level);
+}
+
+const char* describe (HarshSignal signal)
+{
+    switch (signal)
+    {
+        case HarshSignal::silence:         return "silence";
+        case HarshSignal::fullScaleNoise:  return "full-scale noise";
+        case HarshSignal::fullScaleSquare: return "full-scale square";
+        case HarshSignal::denormalRange:   return "denormal-range noise";
+    }
+    return "";
+}
+
+void fillHarsh (juce::AudioBuffer<float>& buffer, HarshSignal signal, double sampleRate)
+{
+    switch (signal)
+    {
+        case HarshSignal::silence:         buffer.clear(); break;
+        case HarshSignal::fullScaleNoise:  fillNoise (buffer, 1.0f); break;
+        case HarshSignal::fullScaleSquare: fillSquare (buffer, sampleRate, 100.0, 1.0f); break;
+        case HarshSignal::denormalRange:   fillNoise (buffer, 1.0e-39f); break;
+    }
+}
+
 } // namespace testsignals

@@ -20,4 +20,18 @@ void fillSine (juce::AudioBuffer<float>& buffer, double sampleRate, double hz, f
 /** Fills the buffer with reproducible white noise of the given peak level. */
 void fillNoise (juce::AudioBuffer<float>& buffer, float level, juce::int64 seed = 1);
 
+/** Fills the buffer with a square wave of the given frequency and peak level, starting high. */
+void fillSquare (juce::AudioBuffer<float>& buffer, double sampleRate, double hz, float level);
+
+/** Inputs that every block must survive with finite output. */
+enum class HarshSignal { silence, fullScaleNoise, fullScaleSquare, denormalRange };
+
+inline constexpr HarshSignal allHarshSignals[] { HarshSignal::silence, HarshSignal::fullScaleNoise,
+                                                 HarshSignal::fullScaleSquare, HarshSignal::denormalRange };
+
+const char* describe (HarshSignal signal);
+
+/** Fills the buffer with one of the harsh signals (the square at 100 Hz, denormals as tiny noise). */
+void fillHarsh (juce::AudioBuffer<float>& buffer, HarshSignal signal, double sampleRate);
+
 } // namespace testsignals

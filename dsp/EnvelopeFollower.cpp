@@ -1,0 +1,166 @@
+#include "dsp/EnvelopeFollower.h"
+
+#include "dsp/EngineMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    float retentionForMs (float ms, float sampleRate)
+    {
+        return std::exp (-1.0f / (std::max (ms, 0.01f) * 0.001f * sampleRate));
+    }
+
+    // Per-sample slope of a linear ramp over the given time; anything shorter than a sample is a jump.
+    float linearStepForMs (float ms, float sampleRate)
+    {
+        const auto samples = std::max (ms, 0.0f) * 0.001f * sampleRate;
+        return samples < 1.0f ? 1.0f : 1.0f / samples;
+    }
+
+    float decibelsToGainAboveFloor (float db)
+    {
+        return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+    }
+
+    // Large enough that the first transient after a reset may fire at once.
+    constexpr int samplesSinceTriggerAfterReset = 268435456;
+}
+
+void EnvelopeFollower::prepare (double newSampleRate, int maxBlockSize)
+{
+    sampleRate = newSampleRate > 0.0 ? (float) newSampleRate : 48000.0f;
+    output.resize ((size_t) std::max (maxBlockSize, 1), 0.0f);
+    updateCoefficients();
+    reset();
+}
+
+void EnvelopeFollower::reset() noexcept
+{
+    armed = true;
+    lastOutput = detectorLowpass = detection = envelope = holdCounter = peak = level = holdRemaining = 0.0f;
+    stage = idle;
+    samplesSinceTrigger = samplesSinceTriggerAfterReset;
+}
+
+void EnvelopeFollower::updateCoefficients()
+{
+    const auto sr = sampleRate;
+
+    attackCoefficient = retentionForMs (attackMs, sr);
+    releaseCoefficient = retentionForMs (releaseMs, sr);
+    attackStep = linearStepForMs (attackMs, sr);
+    releaseStep = linearStepForMs (releaseMs, sr);
+    holdSamples = std::max (holdMs, 0.0f) * 0.001f * sr;
+
+    // The detector works on what is left after a 30 Hz low-pass is removed, so rumble and DC
+    // never count as transients.
+    detectorCoefficient = hzToCoefficient (30.0f, sr);
+
+    triggerThreshold = decibelsToGainAboveFloor (thresholdDb);
+    rearmThreshold = decibelsToGainAboveFloor (thresholdDb - 10.0f);
+    peakDecay = std::exp (-1.0f / std::max (sr * 0.005f, 1.0f));
+
+    const auto sixteenthSeconds = 60.0f / juce::jlimit (20.0f, 400.0f, tempoBpm) * 0.25f;
+    minTriggerSpacing = std::max (1, (int) (sixteenthSeconds * sr));
+}
+
+void EnvelopeFollower::process (const float* input, int numSamples) noexcept
+{
+    const auto n = std::min (numSamples, (int) output.size());
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto x = input != nullptr ? input[j] : 0.0f;
+
+        detectorLowpass += (x - detectorLowpass) * detectorCoefficient;
+        detection = std::abs (x - detectorLowpass);
+
+        float v = 0.0f;
+
+        if (mode == follow)
+            v = followSample (detection);
+        else if (mode == trigger)
+            v = triggerSample (detection);
+
+        output[(size_t) j] = v;
+    }
+
+    if (n > 0)
+        lastOutput = output[(size_t) n - 1];
+}
+
+float EnvelopeFollower::followSample (float d) noexcept
+{
+    if (d >= envelope)
+    {
+        holdCounter = holdSamples;
+        envelope = d + (envelope - d) * attackCoefficient;
+    }
+    else if (holdCounter > 0.0f)
+    {
+        holdCounter -= 1.0f;
+    }
+    else
+    {
+        envelope = d + (envelope - d) * releaseCoefficient;
+    }
+
+    return juce::jlimit (0.0f, 1.0f, envelope);
+}
+
+float EnvelopeFollower::triggerSample (float d) noexcept
+{
+    samplesSinceTrigger = std::min (samplesSinceTrigger, minTriggerSpacing) + 1;
+    peak = std::max (peak * peakDecay, d);
+
+    if (armed && peak > triggerThreshold && samplesSinceTrigger > minTriggerSpacing)
+    {
+        // A retrigger restarts the attack from wherever the shape stands.
+        armed = false;
+        samplesSinceTrigger = 0;
+        stage = attack;
+    }
+
+    if (peak < rearmThreshold)
+        armed = true;
+
+    advanceShape();
+    return juce::jlimit (0.0f, 1.0f, level);
+}
+
+void EnvelopeFollower::advanceShape() noexcept
+{
+    switch (stage)
+    {
+        case attack:
+            level += attackStep;
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                holdRemaining = holdSamples;
+                stage = hold;
+            }
+            break;
+
+        case hold:
+            if (holdRemaining <= 0.0f)
+                stage = release;
+            else
+                holdRemaining -= 1.0f;
+            break;
+
+        case release:
+            level -= releaseStep;
+            if (level <= 0.0f)
+            {
+                level = 0.0f;
+                stage = idle;
+            }
+            break;
+
+        default:
+            break;
+    }
+}

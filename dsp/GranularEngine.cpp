@@ -1,0 +1,226 @@
+#include "dsp/GranularEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float pi = juce::MathConstants<float>::pi;
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+    constexpr float halfPi = juce::MathConstants<float>::halfPi;
+
+    constexpr int grainLfoSeed = 397610;
+    constexpr int grainRandomSeed = 1267611;
+}
+
+void GranularEngine::prepare (double newSampleRate, int newNumChannels)
+{
+    sampleRate = (float) newSampleRate;
+    numChannels = juce::jlimit (1, 2, newNumChannels);
+
+    // A little over 3.27 s of history at any rate, as a power of two so positions wrap by masking.
+    const auto minimumSize = (int) (7.0f + 3.27f * sampleRate);
+    bufferSize = juce::nextPowerOfTwo (minimumSize + 1);
+    bufferMask = bufferSize - 1;
+
+    for (auto& buffer : buffers)
+        buffer.assign ((size_t) bufferSize, 0.0f);
+
+    dcCoefficient = std::exp (-twoPi * 3.0f / sampleRate);
+
+    delaySamples = clampedDelay (requestedDelaySamples);
+    grainDelaySmoother.reset ((int) std::floor (sampleRate * 0.05f));
+    grainDelaySmoother.setCurrentAndTargetValue (delaySamples);
+
+    lfo.prepare (newSampleRate);
+    lfo.wave = Lfo::smoothRandom;
+    lfo.random.setSeed (grainLfoSeed);
+    random.setSeed (grainRandomSeed);
+
+    const auto rampLength = (int) std::floor (sampleRate * 0.02f);
+    grainMixSmoother.reset (rampLength);
+    grainMixSmoother.setCurrentAndTargetValue (mix);
+    grainFeedbackSmoother.reset (rampLength);
+    grainFeedbackSmoother.setCurrentAndTargetValue (feedback);
+
+    reset();
+}
+
+void GranularEngine::reset()
+{
+    writePosition = 0;
+    spawnCountdown = 0.0f;
+
+    for (auto& grain : grains)
+        grain.active = false;
+
+    for (auto& buffer : buffers)
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+
+    dcInput = {};
+    dcOutput = {};
+    lfo.reset();
+
+    grainMixSmoother.setCurrentAndTargetValue (mix);
+    grainFeedbackSmoother.setCurrentAndTargetValue (feedback);
+    grainDelaySmoother.setCurrentAndTargetValue (delaySamples);
+}
+
+float GranularEngine::noteDelayInSamples (int delayChoice, float bpm, double hostSampleRate) noexcept
+{
+    static constexpr std::array<float, 6> divisors { 16.0f, 8.0f, 6.0f, 4.0f, 3.0f, 2.0f };
+    const auto divisor = divisors[(size_t) juce::jlimit (0, (int) divisors.size() - 1, delayChoice)];
+    const auto delaySeconds = 4.0f / divisor * 60.0f / std::max (bpm, 20.0f);
+    return (float) (delaySeconds * hostSampleRate);
+}
+
+void GranularEngine::setEchoDelay (float samples) noexcept
+{
+    requestedDelaySamples = std::max (samples, 3.0f);
+
+    if (bufferSize > 8)
+    {
+        delaySamples = clampedDelay (requestedDelaySamples);
+        grainDelaySmoother.setTargetValue (delaySamples);
+    }
+}
+
+float GranularEngine::clampedDelay (float samples) const noexcept
+{
+    return juce::jlimit (3.0f, 2.0f * sampleRate, samples);
+}
+
+float GranularEngine::readInterpolated (int channel, float position) const noexcept
+{
+    while (position < 0.0f)
+        position += (float) bufferSize;
+
+    const auto i = (int) position;
+    const auto f = position - (float) i;
+    const auto* b = buffers[(size_t) channel].data();
+
+    const auto before = b[(i + bufferSize - 1) & bufferMask];
+    const auto at     = b[i & bufferMask];
+    const auto after  = b[(i + 1) & bufferMask];
+    const auto after2 = b[(i + 2) & bufferMask];
+
+    return -f * (f - 1.0f) * (f - 2.0f) / 6.0f * before
+           + (f + 1.0f) * (f - 1.0f) * (f - 2.0f) / 2.0f * at
+           - (f + 1.0f) * f * (f - 2.0f) / 2.0f * after
+           + (f + 1.0f) * f * (f - 1.0f) / 6.0f * after2;
+}
+
+void GranularEngine::spawnGrain (float lengthCandidate, float spraySamples, float delay) noexcept
+{
+    auto slot = std::find_if (grains.begin(), grains.end(), [] (const Grain& g) { return ! g.active; });
+
+    if (slot == grains.end())
+        return;
+
+    auto& g = *slot;
+    g.active = true;
+    g.age = 0.0f;
+    g.length = std::max (lengthCandidate, 8.0f);
+
+    const auto r1 = random.nextFloat();
+    g.pitchRatio = std::pow (2.0f, (2.0f * r1 - 1.0f) * pitchSpreadSemitones / 12.0f);
+
+    // Equal-power pan, scaled so that a centred grain keeps unity gain on both sides.
+    const auto r2 = random.nextFloat();
+    const auto angle = ((2.0f * r2 - 1.0f) * panSpread + 1.0f) * (pi / 4.0f);
+    g.gainLeft = juce::MathConstants<float>::sqrt2 * std::cos (angle);
+    g.gainRight = juce::MathConstants<float>::sqrt2 * std::sin (angle);
+
+    // A grain sped up starts further back by what it will catch up over its length, so it never
+    // overtakes the 20 ms guard in front of the echo tap; r3 * sqrt (r3) favours short sprays.
+    const auto r3 = random.nextFloat();
+    const auto offset = r3 * std::sqrt (r3) * spraySamples + std::max (g.pitchRatio - 1.0f, 0.0f) * g.length
+                        + 0.02f * sampleRate + delay;
+    g.readDelay = offset < 3.0f ? 3.0f : std::min ((float) bufferSize - g.length - 2.0f, offset);
+}
+
+void GranularEngine::sumGrains (float& sumLeft, float& sumRight) noexcept
+{
+    for (auto& g : grains)
+    {
+        if (! g.active)
+            continue;
+
+        const auto w = 0.5f - 0.5f * std::cos (twoPi * juce::jlimit (0.0f, 1.0f, g.age / g.length));
+
+        auto p = (float) writePosition - g.readDelay;
+        while (p < 0.0f)
+            p += (float) bufferSize;
+
+        sumLeft += readInterpolated (0, p) * w * g.gainLeft;
+        sumRight += readInterpolated (rightChannel(), p) * w * g.gainRight;
+
+        g.age += 1.0f;
+        g.readDelay -= g.pitchRatio - 1.0f;
+
+        if (g.age >= g.length)
+            g.active = false;
+    }
+}
+
+float GranularEngine::feedbackWrite (int channel, float echo, float input, float fb) noexcept
+{
+    // The DC blocker keeps the saturating loop from drifting; tanh bounds the returned echo to
+    // +-fb, so even the largest feedback cannot run away.
+    const auto y = dcCoefficient * dcOutput[(size_t) channel] + (echo - dcInput[(size_t) channel]);
+    dcInput[(size_t) channel] = echo;
+    dcOutput[(size_t) channel] = y;
+
+    const auto write = std::tanh (y) * fb + input;
+    return std::abs (write) < 1.0e-20f ? 0.0f : write;
+}
+
+void GranularEngine::processSample (float* left, float* right, int n) noexcept
+{
+    if (bufferSize == 0)
+        return;
+
+    const auto inL = *left;
+    const auto inR = n > 1 ? *right : inL;
+
+    // Grains are due 4 to 30 times a second, the rate wandering with the smooth random LFO.
+    const auto m = lfo.nextSample();
+    const auto spacing = std::max (sampleRate / ((0.5f * m + 0.5f) * 26.0f + 4.0f), 16.0f);
+    const auto lengthCandidate = std::min (2.0f * spacing, 0.4f * (float) bufferSize);
+    const auto spray = sprayMs * 0.001f * sampleRate;
+    const auto d = grainDelaySmoother.getNextValue();
+
+    spawnCountdown -= 1.0f;
+    if (spawnCountdown <= 0.0f)
+    {
+        spawnGrain (lengthCandidate, spray, d);
+        spawnCountdown += spacing;
+    }
+
+    float sumL = 0.0f, sumR = 0.0f;
+    sumGrains (sumL, sumR);
+
+    const auto tap = (float) writePosition - d;
+    const auto echoL = readInterpolated (0, tap);
+    const auto echoR = readInterpolated (rightChannel(), tap);
+
+    const auto wetL = 0.7f * sumL + 0.5f * echoL;
+    const auto wetR = 0.7f * sumR + 0.5f * echoR;
+
+    const auto fb = grainFeedbackSmoother.getNextValue();
+    const auto writeL = feedbackWrite (0, echoL, inL, fb);
+    const auto writeR = feedbackWrite (1, echoR, inR, fb);
+
+    // Written after every read of this sample, so no tap ever hears the current input.
+    buffers[0][(size_t) writePosition] = writeL;
+    if (numChannels > 1)
+        buffers[1][(size_t) writePosition] = writeR;
+
+    const auto angle = grainMixSmoother.getNextValue() * halfPi;
+    const auto wetGain = std::sin (angle), dryGain = std::cos (angle);
+    *left = wetGain * wetL + dryGain * inL;
+    if (n > 1)
+        *right = wetGain * wetR + dryGain * inR;
+
+    writePosition = (writePosition + 1) & bufferMask;
+}

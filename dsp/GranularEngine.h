@@ -1,0 +1,78 @@
+#pragma once
+
+#include "dsp/Lfo.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <vector>
+
+/**
+    Granular echoes: a tempo-synced echo tap with saturated feedback, and up to 16 Hann-windowed
+    grains read from the same circular buffer with random pitch, pan and extra delay. The wet
+    signal is blended with the input by an equal-power law.
+
+    The owner writes `feedback`, `mix`, `sprayMs`, the echo delay and the LFO's increment before
+    each block (handing the ramped ones to their smoothers) and calls processSample() per sample.
+*/
+class GranularEngine
+{
+public:
+    struct Grain
+    {
+        bool active = false;
+        float age = 0.0f;
+        float length = 0.0f;
+        float readDelay = 0.0f;
+        float pitchRatio = 1.0f;
+        float gainLeft = 1.0f, gainRight = 1.0f;
+    };
+
+    static constexpr int maxGrains = 16;
+
+    void prepare (double newSampleRate, int newNumChannels);
+    void reset();
+
+    /** Processes one sample in place; `right` is left alone when n is 1. */
+    void processSample (float* left, float* right, int n) noexcept;
+
+    /** Four-point Lagrange read of a channel buffer at a fractional position. */
+    float readInterpolated (int channel, float position) const noexcept;
+
+    /** Echo delay of a "grDelay" choice (1/16, 1/8, 1/6, 1/4, 1/3, 1/2) at a tempo, in samples. */
+    static float noteDelayInSamples (int delayChoice, float bpm, double hostSampleRate) noexcept;
+
+    /** Asks for an echo delay: stores the request and ramps the tap to it, kept within the buffer. */
+    void setEchoDelay (float samples) noexcept;
+
+    std::array<std::vector<float>, 2> buffers;
+    std::array<Grain, maxGrains> grains;
+    int bufferSize = 0;
+    int bufferMask = 0;
+    int writePosition = 0;
+    int numChannels = 2;
+    float sampleRate = 44100.0f;
+    float feedback = 0.0f;
+    float mix = 0.0f;
+    float delaySamples = 3.0f;
+    float spawnCountdown = 0.0f;
+    float pitchSpreadSemitones = 0.2f;
+    float panSpread = 0.5f;
+    float sprayMs = 0.0f;
+    float requestedDelaySamples = 3.0f;
+    float dcCoefficient = 0.0f;
+    std::array<float, 2> dcInput {};
+    std::array<float, 2> dcOutput {};
+    Lfo lfo;
+    juce::Random random;
+    juce::SmoothedValue<float> grainMixSmoother;
+    juce::SmoothedValue<float> grainFeedbackSmoother;
+    juce::SmoothedValue<float> grainDelaySmoother;
+
+private:
+    float clampedDelay (float samples) const noexcept;
+    void spawnGrain (float lengthCandidate, float spraySamples, float delay) noexcept;
+    void sumGrains (float& sumLeft, float& sumRight) noexcept;
+    float feedbackWrite (int channel, float echo, float input, float fb) noexcept;
+    int rightChannel() const noexcept { return numChannels > 1 ? 1 : 0; }
+};

@@ -1,0 +1,176 @@
+#include "presets/PresetFile.h"
+
+#include "presets/AtomicFile.h"
+
+namespace korva
+{
+namespace
+{
+const juce::Identifier rootTag { "KorvaPreset" };
+
+juce::ValueTree stateFrom (const juce::XmlElement& element)
+{
+    return juce::ValueTree::fromXml (element);
+}
+
+juce::XmlElement* firstChildNamedIgnoringCase (const juce::XmlElement& root, const juce::String& name)
+{
+    for (auto* child : root.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (name))
+            return child;
+    return nullptr;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> PresetFile::createPresetXml (const PresetMetadata& m,
+                                                               std::unique_ptr<juce::XmlElement> state)
+{
+    auto root = std::make_unique<juce::XmlElement> (rootTag);
+    root->setAttribute ("format", "1");
+    root->setAttribute ("uuid", m.uuid);
+    root->setAttribute ("name", m.name);
+    root->setAttribute ("category", m.category);
+    root->setAttribute ("tags", joinTags (m.tags));
+    root->setAttribute ("author", m.author);
+
+    if (m.description.isNotEmpty())
+        root->setAttribute ("description", m.description);
+
+    root->setAttribute ("plugin", m.plugin);
+    root->setAttribute ("pluginName", m.pluginName);
+    root->setAttribute ("pluginVersion", m.pluginVersion);
+    root->setAttribute ("created", m.created);
+
+    if (state != nullptr)
+        root->addChildElement (state.release());
+
+    return root;
+}
+
+std::optional<LoadedPreset> PresetFile::readPresetFile (const juce::File& file, const juce::String& stateType)
+{
+    if (! file.existsAsFile())
+        return std::nullopt;
+
+    const auto root = juce::XmlDocument (file).getDocumentElement();
+    if (root == nullptr)
+        return std::nullopt;
+
+    auto preset = parsePresetXml (*root, stateType);
+    if (preset.has_value() && preset->metadata.name.isEmpty())
+        preset->metadata.name = file.getFileNameWithoutExtension();
+
+    return preset;
+}
+
+std::optional<LoadedPreset> PresetFile::parsePresetXml (const juce::XmlElement& root, const juce::String& stateType)
+{
+    LoadedPreset preset;
+
+    if (root.getTagName().equalsIgnoreCase (stateType))
+    {
+        preset.state = stateFrom (root);
+        preset.isLegacy = true;
+    }
+    else if (auto* stateElement = firstChildNamedIgnoringCase (root, stateType))
+    {
+        preset.state = stateFrom (*stateElement);
+        preset.metadata = readPresetMetadata (root);
+    }
+
+    if (! preset.state.isValid())
+        return std::nullopt;
+
+    return preset;
+}
+
+PresetMetadata PresetFile::readPresetMetadata (const juce::XmlElement& root)
+{
+    PresetMetadata m;
+    m.uuid = root.getStringAttribute ("uuid");
+    m.name = root.getStringAttribute ("name");
+    m.category = root.getStringAttribute ("category");
+    m.tags = parseTagList (root.getStringAttribute ("tags"));
+    m.author = root.getStringAttribute ("author");
+    m.description = root.getStringAttribute ("description");
+    m.plugin = root.getStringAttribute ("plugin");
+    m.pluginName = root.getStringAttribute ("pluginName");
+    m.pluginVersion = root.getStringAttribute ("pluginVersion");
+    m.created = root.getStringAttribute ("created");
+    return m;
+}
+
+bool PresetFile::writePresetXml (const juce::XmlElement& document, const juce::File& file)
+{
+    return replaceFileAtomically (file, document);
+}
+
+juce::String PresetFile::joinTags (const juce::StringArray& tags)
+{
+    juce::StringArray kept;
+    for (const auto& tag : tags)
+        if (tag.trim().isNotEmpty())
+            kept.add (tag.trim());
+    return kept.joinIntoString (",");
+}
+
+juce::StringArray PresetFile::parseTagList (const juce::String& text)
+{
+    juce::StringArray tags;
+    tags.addTokens (text, ",", {});
+    tags.trim();
+    tags.removeEmptyStrings();
+    return tags;
+}
+
+juce::String PresetFile::createUuidString()
+{
+    return juce::Uuid().toDashedString().toLowerCase();
+}
+
+juce::String PresetFile::currentTimeString()
+{
+    return juce::Time::getCurrentTime().toISO8601 (true);
+}
+
+juce::String PresetFile::legalPresetName (const juce::String& name)
+{
+    // Control characters are as illegal in Windows file names as the ones the framework removes;
+    // dropping them here keeps a file saved on one system loadable on the other.
+    juce::String printable;
+    for (auto c : name)
+        if (c >= 0x20 && c != 0x7f)
+            printable += c;
+
+    return juce::File::createLegalFileName (printable).trim();
+}
+
+juce::File PresetFile::fileInFolder (const juce::File& folder, const juce::String& legalName)
+{
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + legalName + "." + extension);
+}
+
+juce::Array<juce::File> PresetFile::findPresetFiles (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return {};
+
+    // Cycles through symbolic links would otherwise make the scan endless.
+    return folder.findChildFiles (juce::File::findFiles, true, juce::String ("*.") + extension,
+                                  juce::File::FollowSymlinks::noCycles);
+}
+
+juce::String PresetFile::folderCategory (const juce::File& file, const juce::File& presetsFolder)
+{
+    const auto parent = file.getParentDirectory();
+    if (parent.getFullPathName().equalsIgnoreCase (presetsFolder.getFullPathName()))
+        return {};
+    return parent.getFileName();
+}
+
+juce::String PresetFile::relativeKeyPath (const juce::File& file, const juce::File& presetsFolder)
+{
+    return file.getRelativePathFrom (presetsFolder).replaceCharacter (juce::File::getSeparatorChar(), '\\');
+}
+
+} // namespace korva

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <optional>
+
+namespace korva
+{
+
+/** The descriptive attributes of a preset document. */
+struct PresetMetadata
+{
+    juce::String uuid;
+    juce::String name;
+    juce::String category;
+    juce::StringArray tags;
+    juce::String author;
+    juce::String description;
+    juce::String plugin;
+    juce::String pluginName;
+    juce::String pluginVersion;
+    juce::String created;
+};
+
+/** What reading a preset document gives. */
+struct LoadedPreset
+{
+    juce::ValueTree state;
+    PresetMetadata metadata;
+    bool isLegacy = false;   // the document was a bare parameter-state element, without metadata
+};
+
+/** Reading and writing ".preset" documents.
+
+    The current form is a "KorvaPreset" root carrying the metadata as attributes and the
+    parameter state as its child; older files are the bare state element, which is still read.
+*/
+struct PresetFile
+{
+    static constexpr const char* extension = "preset";
+
+    /** The root element of a document; takes over the state element (which may be null). */
+    static std::unique_ptr<juce::XmlElement> createPresetXml (const PresetMetadata&,
+                                                              std::unique_ptr<juce::XmlElement> state);
+
+    /** Reads a file; a file without a name attribute is named after the file. */
+    static std::optional<LoadedPreset> readPresetFile (const juce::File&, const juce::String& stateType);
+
+    /** Reads a parsed document, wrapped or bare; the state element is matched ignoring case. */
+    static std::optional<LoadedPreset> parsePresetXml (const juce::XmlElement& root, const juce::String& stateType);
+
+    static PresetMetadata readPresetMetadata (const juce::XmlElement& root);
+
+    /** Writes a document whole through a temporary file; false when anything failed. */
+    static bool writePresetXml (const juce::XmlElement& document, const juce::File&);
+
+    static juce::String joinTags (const juce::StringArray&);
+    static juce::StringArray parseTagList (const juce::String&);
+
+    /** A random uuid, dashed, lower case. */
+    static juce::String createUuidString();
+
+    /** Now, as local ISO 8601 text with separators. */
+    static juce::String currentTimeString();
+
+    /** The file name (without extension) a user-typed preset name becomes; empty when
+        nothing usable is left. Never contains a path separator.
+    */
+    static juce::String legalPresetName (const juce::String& name);
+
+    /** The ".preset" file of a legal name directly inside a folder. Built by joining paths, since
+        the framework would take a name starting with "~" for a path in the home folder.
+    */
+    static juce::File fileInFolder (const juce::File& folder, const juce::String& legalName);
+
+    /** Every ".preset" file below a folder, at any depth, hidden ones included. */
+    static juce::Array<juce::File> findPresetFiles (const juce::File& folder);
+
+    /** The category a file without one takes: its folder's name, or empty directly in the root. */
+    static juce::String folderCategory (const juce::File& file, const juce::File& presetsFolder);
+
+    /** A file's path below the presets folder, components joined by backslashes, so that
+        keys and favourites read the same on every system.
+    */
+    static juce::String relativeKeyPath (const juce::File& file, const juce::File& presetsFolder);
+};
+
+} // namespace korva

@@ -1,0 +1,171 @@
+// Applying presets to the parameter tree, the modified flag and change notification.
+#include "presets/PresetManager.h"
+
+namespace korva
+{
+
+bool PresetManager::loadPreset (const juce::String& key)
+{
+    const auto idx = indexOfKey (key);
+    if (idx < 0)
+        return false;
+
+    const auto& record = presetList[(size_t) idx];
+    juce::ValueTree tree;
+
+    // Read anew on every load, so a file changed on disk since the last scan loads as it is now.
+    if (record.isUser != 0)
+    {
+        const auto preset = readUserPreset (juce::File (record.filePath));
+        if (! preset.has_value())
+            return false;
+        tree = preset->state;
+    }
+    else
+    {
+        const auto xml = juce::parseXML (record.xml);
+        if (xml == nullptr)
+            return false;
+        tree = juce::ValueTree::fromXml (*xml);
+    }
+
+    if (! tree.isValid())
+        return false;
+
+    applyPresetStateAsync (tree);
+    setCurrentPreset (key);
+    notifyChanged();
+    return true;
+}
+
+void PresetManager::loadAdjacentPreset (int delta)
+{
+    const auto n = (int) presetList.size();
+    if (n == 0)
+        return;
+
+    const auto start = currentIndex >= 0 ? currentIndex : (delta < 0 ? 0 : -1);
+    const auto i = (n + (start + delta) % n) % n;
+    loadPreset (presetList[(size_t) i].key);
+}
+
+bool PresetManager::loadFactoryPresetSync (const juce::String& key)
+{
+    const auto idx = indexOfKey (key);
+    if (idx < 0 || presetList[(size_t) idx].isUser != 0)
+        return false;
+
+    const auto xml = juce::parseXML (presetList[(size_t) idx].xml);
+    if (xml == nullptr)
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid() || tree.getType() != valueTreeState.state.getType())
+        return false;
+
+    replaceParameterState (tree);
+    setCurrentPreset (key);
+    return true;
+}
+
+void PresetManager::applyPresetStateAsync (juce::ValueTree tree)
+{
+    callOnMessageThread ([weakThis = juce::WeakReference<PresetManager> (this), tree]
+                         {
+                             if (auto* self = weakThis.get())
+                                 self->applyPresetState (tree);
+                         });
+}
+
+void PresetManager::applyPresetState (const juce::ValueTree& tree)
+{
+    if (! tree.isValid() || tree.getType() != valueTreeState.state.getType())
+        return;
+
+    auto copy = tree.createCopy();
+    replaceParameterState (copy);
+}
+
+// The parameter changes that replacing the state causes must not count as edits: the loading
+// flag stays up until the message thread has worked off everything queued meanwhile.
+void PresetManager::replaceParameterState (juce::ValueTree& tree)
+{
+    loading.exchange (true);
+
+    if (onBeforeStateLoad)
+        onBeforeStateLoad (tree);
+
+    valueTreeState.replaceState (tree);
+    modified.exchange (false);
+    postLoadingFinished();
+}
+
+void PresetManager::postLoadingFinished()
+{
+    const auto posted = juce::MessageManager::callAsync ([weakThis = juce::WeakReference<PresetManager> (this)]
+                                                         {
+                                                             if (auto* self = weakThis.get())
+                                                                 self->loading.exchange (false);
+                                                         });
+
+    // Without a message loop the flag would stay up for good and no edit would ever count.
+    if (! posted)
+        loading.exchange (false);
+}
+
+void PresetManager::clearCurrentPresetAsync()
+{
+    callOnMessageThread ([weakThis = juce::WeakReference<PresetManager> (this)]
+                         {
+                             if (auto* self = weakThis.get())
+                             {
+                                 self->setCurrentPreset ({});
+                                 self->modified.exchange (false);
+                                 self->notifyChanged();
+                             }
+                         });
+}
+
+void PresetManager::markModified()
+{
+    if (loading.load())
+        return;
+
+    if (! modified.exchange (true))
+        notifyChanged();
+}
+
+void PresetManager::parameterChanged (const juce::String&, float)
+{
+    // May run on the audio thread: two atomic operations and nothing else.
+    if (loading.load())
+        return;
+
+    if (! modified.exchange (true))
+        notifyPending.exchange (true);
+}
+
+void PresetManager::timerCallback()
+{
+    if (notifyPending.exchange (false))
+        notifyChanged();
+}
+
+void PresetManager::notifyChanged()
+{
+    callOnMessageThread ([weakThis = juce::WeakReference<PresetManager> (this)]
+                         {
+                             if (auto* self = weakThis.get(); self != nullptr && self->onChange)
+                                 self->onChange();
+                         });
+}
+
+void PresetManager::callOnMessageThread (std::function<void()> fn)
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        fn();
+    else
+        juce::MessageManager::callAsync (std::move (fn));
+}
+
+} // namespace korva

@@ -1,0 +1,238 @@
+// Construction, the sorted preset list, the current preset and the page's view of them.
+#include "presets/PresetManager.h"
+
+#include "presets/UserDataFolder.h"
+
+#include <algorithm>
+
+namespace korva
+{
+namespace
+{
+PresetRecord recordFor (const FactoryPreset& preset)
+{
+    PresetRecord r;
+    r.key = preset.uuid;
+    r.name = preset.name;
+    r.category = preset.category;
+    r.tags = preset.tags;
+    r.author = preset.author;
+    r.description = preset.description;
+    r.isUser = 0;
+    r.readOnly = true;
+    r.xml = preset.xml;
+    return r;
+}
+
+// Factory presets first, then by category (case-sensitive), then by name (ignoring case).
+bool comesBefore (const PresetRecord& a, const PresetRecord& b)
+{
+    if (a.isUser != b.isUser)
+        return a.isUser == 0;
+
+    if (const auto byCategory = a.category.compare (b.category); byCategory != 0)
+        return byCategory < 0;
+
+    return a.name.compareIgnoreCase (b.name) < 0;
+}
+
+juce::var toJson (const juce::StringArray& strings)
+{
+    juce::Array<juce::var> items;
+    for (const auto& s : strings)
+        items.add (s);
+    return items;
+}
+
+juce::var toJson (const PresetRecord& r)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("uuid", r.key);
+    o->setProperty ("name", r.name);
+    o->setProperty ("category", r.category);
+    o->setProperty ("tags", toJson (r.tags));
+    o->setProperty ("author", r.author);
+    o->setProperty ("description", r.description);
+    o->setProperty ("source", r.isUser == 0 ? "factory" : "user");
+    o->setProperty ("favorite", r.favourite);
+    o->setProperty ("readonly", r.readOnly);
+    return juce::var (o);
+}
+} // namespace
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& vts,
+                              juce::String companyName,
+                              juce::String productName,
+                              juce::String code,
+                              juce::String versionText,
+                              FactoryPresetProvider provider)
+    : valueTreeState (vts),
+      company (std::move (companyName)),
+      product (std::move (productName)),
+      pluginCode (std::move (code)),
+      version (std::move (versionText)),
+      factoryPresetProvider (std::move (provider))
+{
+    // The weak reference's shared part is made here, once, so that later posts from other
+    // threads only copy it and never race to create it.
+    const juce::WeakReference<PresetManager> primeWeakReference (this);
+
+    if (factoryPresetProvider)
+        factoryPresets = factoryPresetProvider();
+
+    loadFavourites();
+    migrateLegacyPresetFiles();
+    rebuildPresetList();
+
+    for (const auto& child : valueTreeState.state)
+        if (const auto id = child.getProperty ("id").toString(); id.isNotEmpty())
+            listenedParameterIds.add (id);
+
+    for (const auto& id : listenedParameterIds)
+        valueTreeState.addParameterListener (id, this);
+
+    startTimer (50);
+}
+
+PresetManager::~PresetManager()
+{
+    stopTimer();
+
+    // Undo exactly the registrations made at construction, whatever the state holds by now.
+    for (const auto& id : listenedParameterIds)
+        valueTreeState.removeParameterListener (id, this);
+
+    // Work already posted to the message thread must find no manager from here on.
+    masterReference.clear();
+}
+
+//==============================================================================
+juce::File PresetManager::getPresetsFolder (const juce::String& companyName, const juce::String& productName)
+{
+    return korva::getPresetsFolder (companyName, productName);
+}
+
+juce::StringArray PresetManager::parseTagList (const juce::String& text)
+{
+    return PresetFile::parseTagList (text);
+}
+
+std::optional<LoadedPreset> PresetManager::parsePresetXml (const juce::XmlElement& root, const juce::String& type)
+{
+    return PresetFile::parsePresetXml (root, type);
+}
+
+juce::File PresetManager::presetsFolder() const { return getPresetsFolder (company, product); }
+juce::File PresetManager::getFavouritesFile() const { return presetsFolder().getChildFile (".favourites"); }
+juce::File PresetManager::getMigratedMarkerFile() const { return presetsFolder().getChildFile (".migrated"); }
+juce::String PresetManager::stateType() const { return valueTreeState.state.getType().toString(); }
+
+std::optional<LoadedPreset> PresetManager::readUserPreset (const juce::File& file) const
+{
+    return PresetFile::readPresetFile (file, stateType());
+}
+
+//==============================================================================
+void PresetManager::rebuildPresetList()
+{
+    presetList.clear();
+
+    for (const auto& preset : factoryPresets)
+        presetList.push_back (recordFor (preset));
+
+    scanUserPresets();
+    migrateLegacyFavourites();
+    refreshFavouriteFlags();
+    sortPresetList();
+
+    currentIndex = indexOfKey (currentKey);
+}
+
+void PresetManager::scanUserPresets()
+{
+    const auto folder = presetsFolder();
+    if (! folder.exists())
+        folder.createDirectory();
+
+    for (const auto& file : PresetFile::findPresetFiles (folder))
+        if (const auto preset = readUserPreset (file))
+            appendUserRecord (file, *preset);
+}
+
+void PresetManager::appendUserRecord (const juce::File& file, const LoadedPreset& preset)
+{
+    const auto folder = presetsFolder();
+    const auto& m = preset.metadata;
+
+    PresetRecord r;
+    r.key = m.uuid.isNotEmpty() ? m.uuid : "user:" + PresetFile::relativeKeyPath (file, folder);
+    r.name = m.name;
+    r.category = m.category.isNotEmpty() ? m.category : PresetFile::folderCategory (file, folder);
+    r.tags = m.tags;
+    r.author = m.author;
+    r.description = m.description;
+    r.isUser = 1;
+    r.readOnly = false;
+    r.filePath = file.getFullPathName();
+    presetList.push_back (std::move (r));
+}
+
+void PresetManager::sortPresetList()
+{
+    std::stable_sort (presetList.begin(), presetList.end(), comesBefore);
+}
+
+void PresetManager::refreshFavouriteFlags()
+{
+    for (auto& r : presetList)
+        r.favourite = favourites.count (r.key) > 0;
+}
+
+int PresetManager::indexOfKey (const juce::String& key) const
+{
+    if (key.isEmpty())
+        return -1;
+
+    const auto it = std::find_if (presetList.begin(), presetList.end(),
+                                  [&key] (const PresetRecord& r) { return r.key == key; });
+    return it == presetList.end() ? -1 : (int) std::distance (presetList.begin(), it);
+}
+
+void PresetManager::setCurrentPreset (const juce::String& key)
+{
+    currentIndex = indexOfKey (key);
+    currentKey = key;
+
+    if (currentIndex >= 0)
+    {
+        const auto& r = presetList[(size_t) currentIndex];
+        currentName = r.name;
+        currentCategory = r.category;
+    }
+    else
+    {
+        currentName = {};
+        currentCategory = {};
+    }
+}
+
+juce::var PresetManager::getPresetStateJson() const
+{
+    auto* current = new juce::DynamicObject();
+    current->setProperty ("uuid", currentKey);
+    current->setProperty ("name", currentName);
+    current->setProperty ("category", currentCategory);
+    current->setProperty ("modified", modified.load());
+    current->setProperty ("index", currentIndex);
+
+    juce::Array<juce::var> presets;
+    for (const auto& r : presetList)
+        presets.add (toJson (r));
+
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("current", juce::var (current));
+    result->setProperty ("presets", presets);
+    return juce::var (result);
+}
+
+} // namespace korva

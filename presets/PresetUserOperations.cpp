@@ -1,0 +1,229 @@
+// Saving, renaming and deleting user presets, favourites, and the one-time upgrades of older data.
+#include "presets/PresetManager.h"
+
+#include "presets/AtomicFile.h"
+#include "presets/FavouritesFile.h"
+
+namespace korva
+{
+
+PresetMetadata PresetManager::metadataForThisPlugin (PresetMetadata m) const
+{
+    m.plugin = pluginCode;
+    m.pluginName = product;
+    m.pluginVersion = version;
+    return m;
+}
+
+juce::Result PresetManager::savePreset (const juce::String& name, const juce::String& category,
+                                        const juce::StringArray& tags, const juce::String& description)
+{
+    const auto safe = PresetFile::legalPresetName (name);
+    if (safe.isEmpty())
+        return juce::Result::fail ("Ungueltiger Name");
+
+    const auto folder = presetsFolder();
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    // Saving always targets the Presets folder itself; overwriting keeps the file's uuid,
+    // and with it its key and favourite mark.
+    const auto file = PresetFile::fileInFolder (folder, safe);
+    juce::String uuid;
+    if (const auto existing = readUserPreset (file))
+        uuid = existing->metadata.uuid;
+    if (uuid.isEmpty())
+        uuid = PresetFile::createUuidString();
+
+    PresetMetadata m;
+    m.uuid = uuid;
+    m.name = safe;
+    m.category = category.trim();
+    m.tags = tags;
+    m.description = description.trim();
+    m.created = PresetFile::currentTimeString();
+
+    auto state = valueTreeState.copyState().createXml();
+    if (state == nullptr)
+        return juce::Result::fail ("State nicht serialisierbar");
+
+    const auto document = PresetFile::createPresetXml (metadataForThisPlugin (m), std::move (state));
+    if (document == nullptr || ! PresetFile::writePresetXml (*document, file))
+        return juce::Result::fail ("Schreiben fehlgeschlagen");
+
+    rebuildPresetList();
+    setCurrentPreset (uuid);
+    modified.exchange (false);
+    notifyChanged();
+    return juce::Result::ok();
+}
+
+bool PresetManager::renamePreset (const juce::String& key, const juce::String& newName)
+{
+    const auto idx = indexOfKey (key);
+    if (idx < 0 || presetList[(size_t) idx].isUser == 0)
+        return false;
+
+    const auto safe = PresetFile::legalPresetName (newName);
+    if (safe.isEmpty())
+        return false;
+
+    const juce::File old (presetList[(size_t) idx].filePath);
+    const auto target = PresetFile::fileInFolder (old.getParentDirectory(), safe);
+    if (target.exists())
+        return false;
+
+    if (! writeRenamedPreset (old, target, key, safe))
+        return false;
+
+    const auto wasCurrent = idx == currentIndex;
+    rebuildPresetList();
+    if (wasCurrent)
+        setCurrentPreset (key);
+
+    notifyChanged();
+    return true;
+}
+
+bool PresetManager::writeRenamedPreset (const juce::File& old, const juce::File& target,
+                                        const juce::String& key, const juce::String& newName)
+{
+    const auto preset = readUserPreset (old);
+
+    // A file that became unreadable is still moved, so the user keeps whatever is in it.
+    if (! preset.has_value())
+        return old.moveFileTo (target);
+
+    auto m = preset->metadata;
+    m.name = newName;
+
+    // A file keyed by its path keeps that key as its uuid, so favourites and the current preset survive.
+    if (m.uuid.isEmpty())
+        m.uuid = key;
+    if (m.plugin.isEmpty())
+        m = metadataForThisPlugin (m);
+
+    const auto document = PresetFile::createPresetXml (m, preset->state.createXml());
+    if (document == nullptr || ! PresetFile::writePresetXml (*document, target))
+        return false;
+
+    old.deleteFile();
+    return true;
+}
+
+bool PresetManager::deletePreset (const juce::String& key)
+{
+    const auto idx = indexOfKey (key);
+    if (idx < 0 || presetList[(size_t) idx].isUser == 0)
+        return false;
+
+    const auto wasCurrent = idx == currentIndex;
+    if (! juce::File (presetList[(size_t) idx].filePath).deleteFile())
+        return false;
+
+    favourites.erase (key);
+    saveFavourites();
+
+    rebuildPresetList();
+    if (wasCurrent)
+        setCurrentPreset ({});
+
+    notifyChanged();
+    return true;
+}
+
+void PresetManager::setFavourite (const juce::String& key, bool on)
+{
+    if (key.isEmpty())
+        return;
+
+    if (on)
+        favourites.insert (key);
+    else
+        favourites.erase (key);
+
+    saveFavourites();
+    refreshFavouriteFlags();
+    notifyChanged();
+}
+
+//==============================================================================
+void PresetManager::loadFavourites()
+{
+    auto contents = FavouritesFile::read (getFavouritesFile());
+    favourites = std::move (contents.keys);
+    legacyFavourites = std::move (contents.legacyEntries);
+}
+
+void PresetManager::saveFavourites()
+{
+    const auto folder = presetsFolder();
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    // A failed write leaves the previous file whole; the favourites in memory stay as set.
+    FavouritesFile::write (getFavouritesFile(), favourites);
+}
+
+juce::String PresetManager::makeLegacyFavouriteKey (const juce::String& category, const juce::String& name)
+{
+    return FavouritesFile::makeLegacyEntry (category, name);
+}
+
+void PresetManager::migrateLegacyFavourites()
+{
+    if (legacyFavourites.empty())
+        return;
+
+    auto added = false;
+    for (const auto& r : presetList)
+    {
+        if (legacyFavourites.count (makeLegacyFavouriteKey (r.category, r.name)) > 0
+            && favourites.insert (r.key).second)
+            added = true;
+    }
+
+    legacyFavourites.clear();
+
+    // Unmatched legacy lines stay in the file for the next instance unless something was resolved.
+    if (added)
+        saveFavourites();
+}
+
+void PresetManager::migrateLegacyPresetFiles()
+{
+    const auto folder = presetsFolder();
+
+    if (folder.exists())
+    {
+        if (getMigratedMarkerFile().existsAsFile())
+            return;
+
+        for (const auto& file : PresetFile::findPresetFiles (folder))
+            migrateLegacyPresetFile (file);
+    }
+    else
+    {
+        folder.createDirectory();
+    }
+
+    replaceFileAtomically (getMigratedMarkerFile(), PresetFile::currentTimeString());
+}
+
+void PresetManager::migrateLegacyPresetFile (const juce::File& file)
+{
+    const auto preset = readUserPreset (file);
+    if (! preset.has_value() || ! preset->isLegacy)
+        return;
+
+    auto m = metadataForThisPlugin (preset->metadata);
+    m.uuid = PresetFile::createUuidString();
+    m.category = PresetFile::folderCategory (file, presetsFolder());
+    m.created = PresetFile::currentTimeString();
+
+    // A failed write leaves the file in its old form, which is still read.
+    if (auto state = preset->state.createXml())
+        PresetFile::writePresetXml (*PresetFile::createPresetXml (m, std::move (state)), file);
+}
+
+} // namespace korva

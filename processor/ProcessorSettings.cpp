@@ -1,0 +1,92 @@
+// The two settings kept outside the parameters: macro names and the oversampling choice.
+#include "processor/PluginProcessor.h"
+
+#include "editor/UiSettingsFile.h"
+#include "presets/PresetManager.h"
+
+namespace
+{
+const juce::Identifier uiMetaType { "uiMeta" };
+constexpr int numMacros = 3;
+constexpr int maxMacroNameLength = 24;
+
+juce::Identifier macroNameKey (int index)
+{
+    return "macroName" + juce::String (index + 1);
+}
+
+bool alreadyHolds (const juce::ValueTree& uiMeta, const juce::Identifier& key, const juce::String& text)
+{
+    if (! uiMeta.isValid())
+        return false;
+
+    return text.isEmpty() ? ! uiMeta.hasProperty (key)
+                          : uiMeta.hasProperty (key) && uiMeta[key].toString() == text;
+}
+} // namespace
+
+juce::String KorvaLabAudioProcessor::getMacroName (int index) const
+{
+    const auto fallback = "M" + juce::String (index + 1);
+    if (! juce::isPositiveAndBelow (index, numMacros))
+        return fallback;
+
+    const auto name = parameters.state.getChildWithName (uiMetaType)[macroNameKey (index)].toString();
+    return name.isNotEmpty() ? name : fallback;
+}
+
+void KorvaLabAudioProcessor::setMacroName (int index, const juce::String& name)
+{
+    if (! juce::isPositiveAndBelow (index, numMacros))
+        return;
+
+    const auto key = macroNameKey (index);
+    const auto text = name.trim().substring (0, maxMacroNameLength);
+
+    // A host thread may be copying the live tree for getStateInformation right now, and the
+    // parameter tree's lock is private to the framework. So the edit is made on a copy and
+    // swapped in with replaceState: both copyState and replaceState hold that lock, so the
+    // host always sees either the old tree or the new one, never one half-changed.
+    if (! alreadyHolds (parameters.state.getChildWithName (uiMetaType), key, text))
+    {
+        auto state = parameters.copyState();
+        auto uiMeta = state.getChildWithName (uiMetaType);
+        if (! uiMeta.isValid())
+        {
+            uiMeta = juce::ValueTree (uiMetaType);
+            state.appendChild (uiMeta, nullptr);
+        }
+
+        if (text.isNotEmpty())
+            uiMeta.setProperty (key, text, nullptr);
+        else
+            uiMeta.removeProperty (key, nullptr);
+
+        parameters.replaceState (state);
+    }
+
+    // Marked even when the name did not change, as the page expects a fresh state after every edit.
+    if (presetManager != nullptr)
+        presetManager->markModified();
+}
+
+int KorvaLabAudioProcessor::loadOversamplingFromUiSettings() const
+{
+    const auto settings = korva::loadUiSettings();
+    const auto* object = settings.getDynamicObject();
+
+    if (object == nullptr || ! object->hasProperty ("oversampling"))
+        return 1;
+
+    return juce::jlimit (0, 2, (int) object->getProperty ("oversampling"));
+}
+
+void KorvaLabAudioProcessor::setOversamplingIndex (int index)
+{
+    const auto clamped = juce::jlimit (0, 2, index);
+    if (clamped == oversamplingIndex)
+        return;
+
+    oversamplingIndex = clamped;
+    prepareToPlay (preparedSampleRate, preparedBlockSize);
+}

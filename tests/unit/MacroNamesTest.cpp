@@ -1,0 +1,193 @@
+#include "PresetTestSupport.h"
+
+#include "editor/UiSettingsFile.h"
+#include "processor/PluginProcessor.h"
+
+using namespace korva;
+using namespace korva::test;
+
+namespace
+{
+const juce::Identifier uiMeta { "uiMeta" };
+
+class MacroNames : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Start from a tree without names, whatever the constructor applied.
+        auto state = processor.parameters.copyState();
+        state.removeChild (state.getChildWithName (uiMeta), nullptr);
+        processor.parameters.replaceState (state);
+    }
+
+    juce::ValueTree names() const { return processor.parameters.state.getChildWithName (uiMeta); }
+
+    juce::String savedState()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())->toString();
+    }
+
+    void attachManager (std::vector<FactoryPreset> factory = {})
+    {
+        processor.presetManager = std::make_unique<PresetManager> (processor.parameters, "KORVA", "Tarnovela", "Ktvl",
+                                                                   "1.1.0", [factory] { return factory; });
+        processor.presetManager->onChange = [this] { ++changeCount; };
+    }
+
+    void TearDown() override
+    {
+        processor.presetManager.reset();
+        runMessageLoop (1);
+    }
+
+    ScopedUserDataFolder userData;
+    KorvaLabAudioProcessor processor;
+    int changeCount = 0;
+};
+} // namespace
+
+TEST_F (MacroNames, NamesAreTrimmedCutAndRemovedWhenBlank)
+{
+    struct Case { int index; juce::String typed; const char* stored; const char* shown; };
+    const Case cases[] {
+        { 1, "  Lead  ", "Lead", "Lead" },
+        { 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "ABCDEFGHIJKLMNOPQRSTUVWX", "ABCDEFGHIJKLMNOPQRSTUVWX" },
+        { 2, juce::CharPointer_UTF8 ("\t\xc3\x84rger \xc3\xb6 "), "\xc3\x84rger \xc3\xb6", "\xc3\x84rger \xc3\xb6" },
+        { 1, "   ", nullptr, "M2" },
+        { 0, "", nullptr, "M1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        processor.setMacroName (c.index, c.typed);
+
+        const auto key = "macroName" + juce::String (c.index + 1);
+        const auto expected = c.stored != nullptr ? juce::String (juce::CharPointer_UTF8 (c.stored)) : juce::String();
+        EXPECT_EQ (names().hasProperty (key), c.stored != nullptr);
+        EXPECT_EQ (names()[key].toString(), expected);
+
+        EXPECT_EQ (processor.getMacroName (c.index), juce::String (juce::CharPointer_UTF8 (c.shown)));
+    }
+}
+
+TEST_F (MacroNames, BlankNameOnATreeWithoutNamesLeavesAnEmptyNameChild)
+{
+    processor.setMacroName (2, "  ");
+    ASSERT_TRUE (names().isValid());
+    EXPECT_EQ (names().getNumProperties(), 0);
+    EXPECT_EQ (processor.getMacroName (2), "M3");
+}
+
+TEST_F (MacroNames, OutOfRangeIndexesChangeNothingAndShowTheDefaultPattern)
+{
+    const auto before = savedState();
+    processor.setMacroName (3, "x");
+    processor.setMacroName (-1, "x");
+    EXPECT_EQ (savedState(), before);
+
+    EXPECT_EQ (processor.getMacroName (3), "M4");
+    EXPECT_EQ (processor.getMacroName (-1), "M0");
+}
+
+TEST_F (MacroNames, NamesTravelWithTheSavedStateAndKeepParameterValues)
+{
+    auto* cutoff = processor.parameters.getParameter ("cutoff");
+    cutoff->setValueNotifyingHost (0.25f);
+
+    processor.setMacroName (1, "Wobble");
+    EXPECT_FLOAT_EQ (cutoff->getValue(), 0.25f);
+    EXPECT_TRUE (savedState().contains ("macroName2=\"Wobble\""));
+}
+
+TEST_F (MacroNames, FirstRenameOfACleanPresetNotifiesOnceAndNotWhileLoading)
+{
+    const auto xml = processor.parameters.copyState().createXml()->toString();
+    attachManager ({ factoryPreset ("f-1", "One", "", xml) });
+    auto& manager = *processor.presetManager;
+
+    ASSERT_TRUE (manager.loadFactoryPresetSync ("f-1"));
+    processor.setMacroName (0, "During load");
+    EXPECT_EQ (processor.getMacroName (0), "During load");
+    EXPECT_FALSE (manager.isModified());
+
+    runMessageLoop (20);
+    processor.setMacroName (0, "Same");
+    EXPECT_TRUE (manager.isModified());
+    EXPECT_EQ (changeCount, 1);           // at once, not at the next timer tick
+
+    processor.setMacroName (0, "Same");   // unchanged names still count as edits, but notify no more
+    processor.setMacroName (1, "Other");
+    runMessageLoop (120);
+    EXPECT_EQ (changeCount, 1);
+}
+
+//==============================================================================
+namespace
+{
+class CountingProcessor : public KorvaLabAudioProcessor
+{
+public:
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override
+    {
+        preparations.push_back ({ sampleRate, maximumBlockSize });
+        KorvaLabAudioProcessor::prepareToPlay (sampleRate, maximumBlockSize);
+    }
+
+    std::vector<std::pair<double, int>> preparations;
+};
+} // namespace
+
+TEST (MacroNamesOversampling, StoredChoiceIsReadAtConstructionAndClamped)
+{
+    ScopedUserDataFolder userData;
+
+    struct Case { const char* fileText; int expected; };
+    const Case cases[] {
+        { R"({"oversampling": 2})", 2 },
+        { R"({"oversampling": 7})", 2 },
+        { R"({"oversampling": -3})", 0 },
+        { R"({"oversampling": 0, "theme": "white"})", 0 },
+        { R"({"theme": "white"})", 1 },
+        { R"([{"oversampling": 0}])", 1 },
+        { "garbage", 1 },
+        { nullptr, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileText != nullptr ? c.fileText : "no file");
+        const auto file = getUiSettingsFile();
+        file.deleteFile();
+        if (c.fileText != nullptr)
+            writeText (file, c.fileText);
+
+        KorvaLabAudioProcessor processor;
+        EXPECT_EQ (processor.oversamplingIndex, c.expected);
+        EXPECT_EQ (processor.loadOversamplingFromUiSettings(), c.expected);
+    }
+}
+
+TEST (MacroNamesOversampling, NewIndexRepreparesOnceWithTheStoredRateAndBlockSize)
+{
+    ScopedUserDataFolder userData;
+    CountingProcessor processor;
+    ASSERT_EQ (processor.oversamplingIndex, 1);
+
+    processor.setOversamplingIndex (1);
+    processor.setOversamplingIndex (5);       // clamped to 2
+    processor.setOversamplingIndex (2);
+
+    ASSERT_EQ (processor.preparations.size(), 1u);
+    EXPECT_EQ (processor.preparations[0], std::make_pair (44100.0, 512));
+    EXPECT_EQ (processor.oversamplingIndex, 2);
+    EXPECT_EQ (processor.preparedBlockSize, 4096);
+
+    processor.setOversamplingIndex (-4);      // clamped to 0
+    ASSERT_EQ (processor.preparations.size(), 2u);
+    EXPECT_EQ (processor.preparations[1], std::make_pair (44100.0, 4096));
+    EXPECT_EQ (processor.oversamplingIndex, 0);
+}

@@ -1,0 +1,261 @@
+#include "PresetTestSupport.h"
+
+#include "presets/AtomicFile.h"
+#include "presets/FavouritesFile.h"
+#include "presets/PresetFile.h"
+
+#include <regex>
+
+using namespace korva;
+using korva::test::ScopedUserDataFolder;
+using korva::test::writeText;
+
+namespace
+{
+struct ParseCase
+{
+    const char* label;
+    const char* xml;
+    bool readable;
+    bool legacy;
+    const char* firstParamValue;
+};
+
+const ParseCase parseCases[] {
+    { "wrapped", R"(<KorvaPreset format="1" name="N"><PARAMS><PARAM id="gain" value="0.25"/></PARAMS></KorvaPreset>)", true, false, "0.25" },
+    { "any root with a state child", R"(<Other name="N"><PARAMS><PARAM id="gain" value="0.3"/></PARAMS></Other>)", true, false, "0.3" },
+    { "bare state in other letter case", R"(<params><PARAM id="gain" value="0.4"/></params>)", true, true, "0.4" },
+    { "two state children: the first wins", R"(<KorvaPreset><PARAMS><PARAM id="gain" value="0.1"/></PARAMS><PARAMS><PARAM id="gain" value="0.9"/></PARAMS></KorvaPreset>)", true, false, "0.1" },
+    { "state child in other letter case", R"(<KorvaPreset><Params><PARAM id="gain" value="0.2"/></Params></KorvaPreset>)", true, false, "0.2" },
+    { "no state anywhere", R"(<KorvaPreset name="N"><Other/></KorvaPreset>)", false, false, "" },
+    { "state only as a grandchild", R"(<KorvaPreset><Wrap><PARAMS/></Wrap></KorvaPreset>)", false, false, "" },
+};
+} // namespace
+
+TEST (PresetFile, ReadsWrappedAndBareDocumentsAndRejectsOthers)
+{
+    for (const auto& c : parseCases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto root = juce::parseXML (c.xml);
+        ASSERT_NE (root, nullptr);
+
+        const auto preset = PresetFile::parsePresetXml (*root, "PARAMS");
+        ASSERT_EQ (preset.has_value(), c.readable);
+        if (! c.readable)
+            continue;
+
+        EXPECT_EQ (preset->isLegacy, c.legacy);
+        EXPECT_EQ (preset->state.getChild (0)["value"].toString(), juce::String (c.firstParamValue));
+        if (c.legacy)
+        {
+            EXPECT_TRUE (preset->metadata.name.isEmpty());
+        }
+    }
+}
+
+TEST (PresetFile, FileWithoutNameIsNamedAfterTheFileAndJunkGivesNothing)
+{
+    ScopedUserDataFolder folder;
+    const auto dir = folder.getRoot();
+
+    struct Case { const char* fileName; juce::String text; bool readable; const char* name; };
+    const Case cases[] {
+        { "My Kit.preset", "<KorvaPreset><PARAMS/></KorvaPreset>", true, "My Kit" },
+        { "Kit", "<KorvaPreset><PARAMS/></KorvaPreset>", true, "Kit" },
+        { "Named.preset", "<KorvaPreset name=\"Other\"><PARAMS/></KorvaPreset>", true, "Other" },
+        { "Bare.preset", "<PARAMS/>", true, "Bare" },
+        { "NotXml.preset", "this is not xml at all <<<", false, "" },
+        { "Empty.preset", "", false, "" },
+        { "Binary.preset", juce::String::repeatedString (juce::String::charToString (0xfffd), 50), false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto file = dir.getChildFile (c.fileName);
+        writeText (file, c.text);
+
+        const auto preset = PresetFile::readPresetFile (file, "PARAMS");
+        ASSERT_EQ (preset.has_value(), c.readable);
+        if (c.readable)
+        {
+            EXPECT_EQ (preset->metadata.name, juce::String (c.name));
+        }
+    }
+
+    EXPECT_FALSE (PresetFile::readPresetFile (dir.getChildFile ("Missing.preset"), "PARAMS").has_value());
+
+    dir.getChildFile ("Folder.preset").createDirectory();
+    EXPECT_FALSE (PresetFile::readPresetFile (dir.getChildFile ("Folder.preset"), "PARAMS").has_value());
+}
+
+TEST (PresetFile, TagListsAreSplitTrimmedAndJoinedWithoutBlanks)
+{
+    EXPECT_EQ (PresetFile::parseTagList (" warm , ,dark"), juce::StringArray ({ "warm", "dark" }));
+    EXPECT_EQ (PresetFile::parseTagList ("a, b,,c "), juce::StringArray ({ "a", "b", "c" }));
+    EXPECT_TRUE (PresetFile::parseTagList ("").isEmpty());
+    EXPECT_EQ (PresetFile::joinTags ({ " warm", "", "  ", "dark " }), "warm,dark");
+}
+
+TEST (PresetFile, WrittenDocumentReadsBackWithSameMetadataAndState)
+{
+    ScopedUserDataFolder folder;
+    const auto file = folder.getRoot().getChildFile ("Round.preset");
+
+    PresetMetadata m;
+    m.uuid = PresetFile::createUuidString();
+    m.name = "Round";
+    m.category = "Bass";
+    m.tags = { "warm", "dark" };
+    m.plugin = "Ktvl";
+    m.pluginName = "Tarnovela";
+    m.pluginVersion = "1.1.0";
+    m.created = PresetFile::currentTimeString();
+
+    juce::ValueTree state { "PARAMS" };
+    state.setProperty ("schemaVersion", 2, nullptr);
+    state.appendChild (juce::ValueTree { "PARAM", { { "id", "gain" }, { "value", 0.75 } } }, nullptr);
+    state.appendChild (juce::ValueTree { "uiMeta", { { "macroName1", "Noise" } } }, nullptr);
+
+    ASSERT_TRUE (PresetFile::writePresetXml (*PresetFile::createPresetXml (m, state.createXml()), file));
+
+    const auto preset = PresetFile::readPresetFile (file, "PARAMS");
+    ASSERT_TRUE (preset.has_value());
+    EXPECT_FALSE (preset->isLegacy);
+    EXPECT_TRUE (preset->state.isEquivalentTo (state));
+
+    const auto& r = preset->metadata;
+    EXPECT_EQ (r.uuid, m.uuid);
+    EXPECT_EQ (r.name, m.name);
+    EXPECT_EQ (r.category, m.category);
+    EXPECT_EQ (r.tags, m.tags);
+    EXPECT_EQ (r.created, m.created);
+    EXPECT_EQ (r.plugin, m.plugin);
+    EXPECT_EQ (r.pluginVersion, m.pluginVersion);
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KorvaPreset"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+    EXPECT_FALSE (text.contains ("description="));          // empty description is left out
+    EXPECT_TRUE (text.contains ("author=\"\""));             // empty author is kept
+}
+
+TEST (PresetFile, AttributesComeInTheDocumentedOrder)
+{
+    PresetMetadata m;
+    m.description = "text";
+    const auto root = PresetFile::createPresetXml (m, nullptr);
+
+    juce::StringArray names;
+    for (int i = 0; i < root->getNumAttributes(); ++i)
+        names.add (root->getAttributeName (i));
+
+    EXPECT_EQ (names.joinIntoString (" "),
+               "format uuid name category tags author description plugin pluginName pluginVersion created");
+    EXPECT_EQ (root->getStringAttribute ("format"), "1");
+}
+
+TEST (PresetFile, UuidAndTimeTextsHaveTheirFixedShapes)
+{
+    const std::regex uuid ("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    const std::regex time (R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d))");
+
+    EXPECT_TRUE (std::regex_match (PresetFile::createUuidString().toStdString(), uuid));
+    EXPECT_NE (PresetFile::createUuidString(), PresetFile::createUuidString());
+    EXPECT_TRUE (std::regex_match (PresetFile::currentTimeString().toStdString(), time));
+}
+
+TEST (PresetFile, LegalNamesNeverHoldPathSeparators)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "  Kit  ", "Kit" },
+        { "Drums/Kick", "DrumsKick" },
+        { "..\\..\\evil", "....evil" },
+        { "../../../etc/passwd", "......etcpasswd" },
+        { "~", "~" },
+        { "\"#@,;:<>*^|?\\/", "" },
+        { "   ", "" },
+        { "Bass\n\tLine", "BassLine" },
+    };
+
+    for (const auto& [typed, legal] : cases)
+    {
+        SCOPED_TRACE (typed);
+        EXPECT_EQ (PresetFile::legalPresetName (typed), juce::String (legal));
+    }
+}
+
+//==============================================================================
+TEST (PresetAtomicFile, ReplacesWholeAndLeavesNoTemporaryBehind)
+{
+    ScopedUserDataFolder folder;
+    const auto file = folder.getRoot().getChildFile ("settings.txt");
+
+    const auto bytesOf = [] (const juce::File& f)
+    {
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        return bytes.toString();
+    };
+
+    ASSERT_TRUE (replaceFileAtomically (file, "first\nsecond"));
+    ASSERT_TRUE (replaceFileAtomically (file, "third"));
+    EXPECT_EQ (bytesOf (file), "third");
+    EXPECT_EQ (folder.getRoot().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 1);
+    EXPECT_EQ (folder.getRoot().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    ASSERT_TRUE (replaceFileAtomically (file, "a\nb\r\nc"));
+    EXPECT_EQ (bytesOf (file), "a\r\nb\r\nc");   // every line end CR LF, no byte-order mark
+}
+
+TEST (PresetAtomicFile, FailedWritesAreReportedAndKeepWhatWasThere)
+{
+    ScopedUserDataFolder folder;
+    const auto root = folder.getRoot();
+
+    const auto occupied = root.getChildFile ("occupied");
+    occupied.getChildFile ("inside").createDirectory();
+    EXPECT_FALSE (replaceFileAtomically (occupied, "text"));
+    EXPECT_TRUE (occupied.getChildFile ("inside").isDirectory());
+
+    const auto parentIsAFile = root.getChildFile ("plain.txt");
+    writeText (parentIsAFile, "keep me");
+    EXPECT_FALSE (replaceFileAtomically (parentIsAFile.getChildFile ("child.txt"), "text"));
+    EXPECT_EQ (parentIsAFile.loadFileAsString(), "keep me");
+
+    EXPECT_FALSE (replaceFileAtomically (juce::File(), "text"));
+}
+
+//==============================================================================
+TEST (PresetFavouritesFile, ReadsKeysAndOlderLinesAndSkipsEmptyOnes)
+{
+    ScopedUserDataFolder folder;
+    const auto file = folder.getRoot().getChildFile (".favourites");
+
+    writeText (file, "b-key\r\n\r\nBass\tDeep\nuser:Drums\\Snare.preset\ra-key\n b \n");
+    const auto contents = FavouritesFile::read (file);
+
+    EXPECT_EQ (contents.keys, (std::set<juce::String> { "a-key", "b-key", "user:Drums\\Snare.preset", " b " }));
+    EXPECT_EQ (contents.legacyEntries, (std::set<juce::String> { "Bass\tDeep" }));
+
+    const auto missing = FavouritesFile::read (folder.getRoot().getChildFile ("none"));
+    EXPECT_TRUE (missing.keys.empty() && missing.legacyEntries.empty());
+}
+
+TEST (PresetFavouritesFile, WritesKeysInOrderWithCrLfAndEmptySetAsEmptyFile)
+{
+    ScopedUserDataFolder folder;
+    const auto file = folder.getRoot().getChildFile (".favourites");
+
+    ASSERT_TRUE (FavouritesFile::write (file, { "zeta", "Alpha", "beta" }));
+    EXPECT_EQ (file.loadFileAsString(), "Alpha\r\nbeta\r\nzeta");
+
+    ASSERT_TRUE (FavouritesFile::write (file, {}));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.getSize(), 0);
+
+    file.deleteFile();
+    file.getChildFile ("blocker").createDirectory();
+    EXPECT_FALSE (FavouritesFile::write (file, { "a" }));
+}

@@ -1,0 +1,204 @@
+#include "PresetTestSupport.h"
+
+#include "presets/FavouritesFile.h"
+
+using namespace korva;
+using namespace korva::test;
+
+namespace
+{
+class PresetList : public PresetManagerTest
+{
+protected:
+    // The migration marker keeps the bare files below in their old form, as when they were
+    // copied in after the first start.
+    void markMigrated() { writeText (presetFile (".migrated"), "2026-01-01T00:00:00.000Z"); }
+
+    const PresetRecord& record (const juce::String& key)
+    {
+        const auto idx = manager->indexOfKey (key);
+        EXPECT_GE (idx, 0) << key;
+        return manager->getPresetList()[(size_t) juce::jmax (0, idx)];
+    }
+};
+} // namespace
+
+TEST_F (PresetList, OrderAndKeysForSubFoldersLegacyFilesAndDuplicates)
+{
+    markMigrated();
+    writeText (presetFile ("alpha.preset"), wrappedPreset ("u-alpha", "alpha", "Zeta"));
+    writeText (presetFile ("Zed.preset"), wrappedPreset ("u-zed", "Zed", "Zeta"));
+    writeText (presetFile ("lower.preset"), wrappedPreset ("u-lower", "Lower", "alpha"));
+    writeText (presetFile ("Root.preset"), wrappedPreset ("", "Root", ""));
+    writeText (presetFile ("Drums/Kit/Snare.preset"), barePreset (0.1));
+    writeText (presetFile ("Drums/Kick.preset"), wrappedPreset ("", "Kick", ""));
+    writeText (presetFile ("Twin1.preset"), wrappedPreset ("same", "Twin A", "Twins"));
+    writeText (presetFile ("Twin2.preset"), wrappedPreset ("same", "Twin B", "Twins"));
+    writeText (presetFile ("Shadow.preset"), wrappedPreset ("f-1", "Shadow", "Essentials"));
+    writeText (presetFile ("broken.preset"), "not xml");
+    writeText (presetFile ("other.txt"), wrappedPreset ("u-txt", "Txt", ""));
+
+    makeManager ({ factoryPreset ("f-2", "bass", "Essentials", processor.stateXmlWith ("gain", 0.2)),
+                   factoryPreset ("f-1", "Init", "Essentials", processor.stateXmlWith ("gain", 0.1)),
+                   factoryPreset ("f-3", "Bass", "", processor.stateXmlWith ("gain", 0.3)) });
+
+    EXPECT_EQ (listedKeys(), juce::StringArray ({
+        "f-3",                              // factory first; empty category first
+        "f-2", "f-1",                       // bass before Init ignoring case
+        "user:Root.preset",                 // user: empty category first
+        "user:Drums\\Kick.preset",          // category from the containing folder
+        "f-1",                              // user file with a factory uuid, in its own category
+        "user:Drums\\Kit\\Snare.preset",    // only the last folder name counts
+        "same", "same",                     // duplicate uuids: both listed
+        "u-alpha", "u-zed",                 // Zeta before alpha: case-sensitive categories
+        "u-lower" }));
+
+    EXPECT_EQ (record ("user:Drums\\Kit\\Snare.preset").category, "Kit");
+    EXPECT_EQ (record ("user:Drums\\Kit\\Snare.preset").name, "Snare");
+    EXPECT_EQ (record ("user:Root.preset").category, "");
+    EXPECT_EQ (record ("same").name, "Twin A");     // lookups find the first of the duplicates
+    EXPECT_EQ (record ("f-1").isUser, 0);           // ... and the factory record wins
+
+    const auto& user = record ("u-zed");
+    EXPECT_FALSE (user.readOnly);
+    EXPECT_EQ (juce::File (user.filePath), presetFile ("Zed.preset"));
+    EXPECT_TRUE (user.xml.isEmpty());
+    EXPECT_TRUE (record ("f-2").readOnly);
+    EXPECT_TRUE (record ("f-2").xml.isNotEmpty());
+}
+
+TEST_F (PresetList, NamesEqualIgnoringCaseKeepTheProvidersOrder)
+{
+    makeManager ({ factoryPreset ("first", "bass", "C", processor.stateXmlWith ("gain", 0.1)),
+                   factoryPreset ("second", "Bass", "C", processor.stateXmlWith ("gain", 0.2)),
+                   factoryPreset ("third", "BASS", "C", processor.stateXmlWith ("gain", 0.3)) });
+
+    EXPECT_EQ (listedKeys(), juce::StringArray ({ "first", "second", "third" }));
+}
+
+TEST_F (PresetList, JsonShowsListAndCurrentPreset)
+{
+    auto preset = factoryPreset ("f-1", "Init", "Essentials", processor.stateXmlWith ("gain", 0.1));
+    preset.tags = { "warm", "dark" };
+    preset.author = "KORVA";
+    writeText (presetFile ("Mine.preset"), wrappedPreset ("u-1", "Mine", ""));
+    makeManager ({ preset });
+
+    auto json = manager->getPresetStateJson();
+    EXPECT_EQ (json["current"]["uuid"].toString(), "");
+    EXPECT_EQ ((int) json["current"]["index"], -1);
+    EXPECT_FALSE ((bool) json["current"]["modified"]);
+
+    const auto* presets = json["presets"].getArray();
+    ASSERT_EQ (presets->size(), 2);
+    const auto factory = (*presets)[0];
+    EXPECT_EQ (juce::JSON::toString (factory, true),
+               R"({"uuid": "f-1", "name": "Init", "category": "Essentials", "tags": ["warm", "dark"], )"
+               R"("author": "KORVA", "description": "", "source": "factory", "favorite": false, "readonly": true})");
+    EXPECT_EQ ((*presets)[1]["source"].toString(), "user");
+    EXPECT_FALSE ((bool) (*presets)[1]["readonly"]);
+
+    manager->setCurrentPreset ("u-1");
+    EXPECT_EQ (current()["name"].toString(), "Mine");
+    EXPECT_EQ ((int) current()["index"], 1);
+
+    // A key that is not in the list stays current, without name and index.
+    manager->setCurrentPreset ("gone");
+    EXPECT_EQ (current()["uuid"].toString(), "gone");
+    EXPECT_EQ (current()["name"].toString(), "");
+    EXPECT_EQ ((int) current()["index"], -1);
+}
+
+TEST_F (PresetList, RebuildKeepsTheCurrentPresetWhenItsRecordDisappears)
+{
+    writeText (presetFile ("Mine.preset"), wrappedPreset ("u-1", "Mine", "Cat"));
+    makeManager();
+    manager->setCurrentPreset ("u-1");
+
+    presetFile ("Mine.preset").deleteFile();
+    manager->rebuildPresetList();
+
+    EXPECT_EQ (current()["uuid"].toString(), "u-1");
+    EXPECT_EQ (current()["name"].toString(), "Mine");
+    EXPECT_EQ (current()["category"].toString(), "Cat");
+    EXPECT_EQ ((int) current()["index"], -1);
+}
+
+TEST_F (PresetList, EmptyFolderAndNoFactoryPresetsGiveAnEmptyList)
+{
+    makeManager();
+    const auto json = manager->getPresetStateJson();
+    EXPECT_EQ (json["presets"].getArray()->size(), 0);
+    EXPECT_EQ ((int) json["current"]["index"], -1);
+    EXPECT_TRUE (userData.presetsFolder().isDirectory());
+    EXPECT_TRUE (presetFile (".migrated").existsAsFile());
+}
+
+//==============================================================================
+TEST_F (PresetList, LegacyFilesAreRewrittenOnceWithMetadataAndKeepTheirState)
+{
+    writeText (presetFile ("Old.preset"), barePreset (0.25));
+    writeText (presetFile ("Drums/Old Kick.preset"), barePreset (0.75));
+    const auto wrappedWithoutUuid = wrappedPreset ("", "New", "");
+    writeText (presetFile ("New.preset"), wrappedWithoutUuid);
+    writeText (presetFile ("junk.preset"), "junk");
+
+    makeManager();
+
+    const auto old = PresetFile::readPresetFile (presetFile ("Old.preset"), "PARAMS");
+    ASSERT_TRUE (old.has_value());
+    EXPECT_FALSE (old->isLegacy);
+    EXPECT_EQ (old->metadata.name, "Old");
+    EXPECT_EQ (old->metadata.category, "");
+    EXPECT_EQ (old->metadata.uuid.length(), 36);
+    EXPECT_EQ (old->metadata.plugin, "Ktvl");
+    EXPECT_EQ (old->metadata.pluginName, "Tarnovela");
+    EXPECT_EQ (old->metadata.pluginVersion, "1.1.0");
+    EXPECT_EQ ((double) old->state.getChild (0)["value"], 0.25);
+
+    const auto kick = PresetFile::readPresetFile (presetFile ("Drums/Old Kick.preset"), "PARAMS");
+    EXPECT_EQ (kick->metadata.category, "Drums");
+    EXPECT_TRUE (record (kick->metadata.uuid).name == "Old Kick");
+
+    // Wrapped files without uuid and unreadable files are left as they were.
+    EXPECT_EQ (presetFile ("New.preset").loadFileAsString(), wrappedWithoutUuid);
+    EXPECT_EQ (presetFile ("junk.preset").loadFileAsString(), "junk");
+    EXPECT_TRUE (presetFile (".migrated").existsAsFile());
+
+    // Once migrated, a bare file added later keeps its path key.
+    manager.reset();
+    writeText (presetFile ("Later.preset"), barePreset (0.5));
+    makeManager();
+    EXPECT_TRUE (PresetFile::readPresetFile (presetFile ("Later.preset"), "PARAMS")->isLegacy);
+    EXPECT_GE (manager->indexOfKey ("user:Later.preset"), 0);
+    EXPECT_GE (manager->indexOfKey (old->metadata.uuid), 0);
+}
+
+TEST_F (PresetList, LegacyFavouriteLinesTurnIntoKeys)
+{
+    markMigrated();
+    writeText (presetFile ("Deep.preset"), wrappedPreset ("u-deep", "Deep", "Bass"));
+    writeText (presetFile (".favourites"), "Bass\tDeep\r\nEssentials\tInit\r\nkept-key");
+
+    makeManager ({ factoryPreset ("f-init", "Init", "Essentials", processor.stateXmlWith ("gain", 0.1)) });
+
+    EXPECT_TRUE (record ("u-deep").favourite);
+    EXPECT_TRUE (record ("f-init").favourite);
+    EXPECT_EQ (presetFile (".favourites").loadFileAsString(), "f-init\r\nkept-key\r\nu-deep");
+}
+
+TEST_F (PresetList, UnmatchedLegacyFavouriteLinesStayForALaterInstance)
+{
+    markMigrated();
+    const auto text = juce::String ("Bass\tNot There\r\nsome-key");
+    writeText (presetFile (".favourites"), text);
+
+    makeManager();
+    EXPECT_EQ (presetFile (".favourites").loadFileAsString(), text);
+
+    manager.reset();
+    writeText (presetFile ("Not There.preset"), wrappedPreset ("u-nt", "Not There", "Bass"));
+    makeManager();
+    EXPECT_TRUE (record ("u-nt").favourite);
+    EXPECT_EQ (presetFile (".favourites").loadFileAsString(), "some-key\r\nu-nt");
+}

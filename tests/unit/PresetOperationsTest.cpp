@@ -1,0 +1,268 @@
+#include "PresetTestSupport.h"
+
+#include <unistd.h>
+
+using namespace korva;
+using namespace korva::test;
+
+namespace
+{
+class PresetOperations : public PresetManagerTest
+{
+protected:
+    void SetUp() override { makeManager ({ factoryPreset ("f-1", "Init", "", processor.stateXmlWith ("gain", 0.1)) }); }
+
+    std::optional<LoadedPreset> readBack (const juce::String& relativePath) const
+    {
+        return PresetFile::readPresetFile (presetFile (relativePath), "PARAMS");
+    }
+
+    juce::Array<juce::File> everyFileBelowRoot() const
+    {
+        return userData.getRoot().findChildFiles (juce::File::findFiles, true, "*");
+    }
+};
+} // namespace
+
+TEST_F (PresetOperations, SavedPresetReadsBackWithStateAndMetadataAndBecomesCurrent)
+{
+    processor.setValue ("gain", 0.8f);
+    processor.setValue ("mode", 2.0f);
+    runMessageLoop (80);
+    ASSERT_TRUE (manager->isModified());
+    changeCount = 0;
+
+    const auto result = manager->savePreset ("  My Lead  ", " Leads ", { "warm", "dark" }, " bright ");
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    const auto saved = readBack ("My Lead.preset");
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_TRUE (saved->state.isEquivalentTo (processor.parameters.copyState()));
+    EXPECT_EQ (saved->metadata.name, "My Lead");
+    EXPECT_EQ (saved->metadata.category, "Leads");
+    EXPECT_EQ (saved->metadata.tags, juce::StringArray ({ "warm", "dark" }));
+    EXPECT_EQ (saved->metadata.description, "bright");
+    EXPECT_EQ (saved->metadata.author, "");
+    EXPECT_EQ (saved->metadata.plugin, "Ktvl");
+
+    EXPECT_EQ (current()["uuid"].toString(), saved->metadata.uuid);
+    EXPECT_EQ (current()["name"].toString(), "My Lead");
+    EXPECT_FALSE (manager->isModified());
+    runMessageLoop (10);
+    EXPECT_EQ (changeCount, 1);
+}
+
+TEST_F (PresetOperations, OverwritingKeepsTheUuidAndRenewsCreated)
+{
+    ASSERT_TRUE (manager->savePreset ("Twice", "", {}, "").wasOk());
+    const auto first = readBack ("Twice.preset")->metadata;
+
+    juce::Thread::sleep (5);
+    ASSERT_TRUE (manager->savePreset ("Twice", "Other", {}, "").wasOk());
+    const auto second = readBack ("Twice.preset")->metadata;
+
+    EXPECT_EQ (second.uuid, first.uuid);
+    EXPECT_NE (second.created, first.created);
+    EXPECT_EQ (second.category, "Other");
+
+    // A bare file of the same name has no uuid to keep: it gets a new one.
+    writeText (presetFile ("Bare.preset"), barePreset (0.3));
+    ASSERT_TRUE (manager->savePreset ("Bare", "", {}, "").wasOk());
+    EXPECT_EQ (readBack ("Bare.preset")->metadata.uuid.length(), 36);
+}
+
+TEST_F (PresetOperations, SavingNeverOverwritesAPresetInASubFolder)
+{
+    writeText (presetFile ("Drums/Kick.preset"), wrappedPreset ("u-sub", "Kick", ""));
+    manager->rebuildPresetList();
+
+    ASSERT_TRUE (manager->savePreset ("Kick", "", {}, "").wasOk());
+    EXPECT_EQ (readBack ("Drums/Kick.preset")->metadata.uuid, "u-sub");
+    EXPECT_TRUE (presetFile ("Kick.preset").existsAsFile());
+    EXPECT_EQ (manager->getPresetList().size(), 3u);
+}
+
+TEST_F (PresetOperations, BadNamesFailOrStayInsideThePresetsFolder)
+{
+    struct Case { const char* name; bool ok; const char* legalName; };
+    const Case cases[] {
+        { "\"#@,;:<>*^|?\\/", false, "" },
+        { "  ", false, "" },
+        { "", false, "" },
+        { "../../escaped", true, "....escaped" },
+        { "..", true, ".." },
+        { "~", true, "~" },
+        { "~/home-escape", true, "~home-escape" },
+        { "/etc/absolute", true, "etcabsolute" },
+        { "a\\b/c", true, "abc" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        changeCount = 0;
+        const auto result = manager->savePreset (c.name, "", {}, "");
+        EXPECT_EQ (result.wasOk(), c.ok);
+
+        if (! c.ok)
+        {
+            EXPECT_EQ (result.getErrorMessage(), "Ungueltiger Name");
+            runMessageLoop (5);
+            EXPECT_EQ (changeCount, 0);
+            continue;
+        }
+        // Joined by hand: getChildFile would itself take "~..." for a path in the home folder.
+        const juce::File expected (userData.presetsFolder().getFullPathName() + "/" + c.legalName + ".preset");
+        EXPECT_TRUE (expected.existsAsFile());
+        EXPECT_EQ (current()["name"].toString(), juce::String (c.legalName));
+    }
+
+    for (const auto& file : everyFileBelowRoot())
+        EXPECT_TRUE (file.isAChildOf (userData.presetsFolder())) << file.getFullPathName();
+}
+
+TEST_F (PresetOperations, FailedWriteIsReportedAndChangesNothing)
+{
+    presetFile ("Blocked.preset").getChildFile ("occupant").createDirectory();
+    const auto before = manager->getPresetStateJson();
+
+    const auto result = manager->savePreset ("Blocked", "", {}, "");
+    EXPECT_EQ (result.getErrorMessage(), "Schreiben fehlgeschlagen");
+    EXPECT_TRUE (presetFile ("Blocked.preset/occupant").isDirectory());
+    EXPECT_EQ (juce::JSON::toString (manager->getPresetStateJson()), juce::JSON::toString (before));
+}
+
+TEST_F (PresetOperations, ReadOnlyFolderKeepsTheOldFileAndReportsFailure)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root, where a read-only folder does not stop writes; "
+                        "FailedWriteIsReportedAndChangesNothing covers the failure path";
+
+    ASSERT_TRUE (manager->savePreset ("Keep", "Old", {}, "").wasOk());
+    const auto original = presetFile ("Keep.preset").loadFileAsString();
+
+    userData.presetsFolder().setReadOnly (true);
+    const auto result = manager->savePreset ("Keep", "New", {}, "");
+    userData.presetsFolder().setReadOnly (false);
+
+    EXPECT_EQ (result.getErrorMessage(), "Schreiben fehlgeschlagen");
+    EXPECT_EQ (presetFile ("Keep.preset").loadFileAsString(), original);
+}
+
+//==============================================================================
+TEST_F (PresetOperations, RenameKeepsKeyFavouriteAndCurrentPreset)
+{
+    ASSERT_TRUE (manager->savePreset ("Before", "Cat", {}, "").wasOk());
+    const auto key = current()["uuid"].toString();
+    manager->setFavourite (key, true);
+    changeCount = 0;
+
+    ASSERT_TRUE (manager->renamePreset (key, "After"));
+    EXPECT_FALSE (presetFile ("Before.preset").exists());
+    EXPECT_EQ (readBack ("After.preset")->metadata.uuid, key);
+    EXPECT_EQ (readBack ("After.preset")->metadata.category, "Cat");
+    EXPECT_EQ (current()["name"].toString(), "After");
+    EXPECT_TRUE (manager->getPresetList()[(size_t) manager->indexOfKey (key)].favourite);
+
+    // Favourites survive into the next instance too.
+    manager.reset();
+    makeManager();
+    EXPECT_TRUE (manager->getPresetList()[(size_t) manager->indexOfKey (key)].favourite);
+}
+
+TEST_F (PresetOperations, RenameOfAPathKeyedFileWritesTheOldKeyAsUuidAndStaysInItsFolder)
+{
+    writeText (presetFile ("Drums/Old.preset"), wrappedPreset ("", "Old", ""));
+    manager->rebuildPresetList();
+
+    ASSERT_TRUE (manager->renamePreset ("user:Drums\\Old.preset", "New"));
+    const auto renamed = readBack ("Drums/New.preset");
+    ASSERT_TRUE (renamed.has_value());
+    EXPECT_EQ (renamed->metadata.uuid, "user:Drums\\Old.preset");
+    EXPECT_EQ (renamed->metadata.plugin, "Ktvl");
+    EXPECT_GE (manager->indexOfKey ("user:Drums\\Old.preset"), 0);
+}
+
+TEST_F (PresetOperations, RenameRefusals)
+{
+    ASSERT_TRUE (manager->savePreset ("One", "", {}, "").wasOk());
+    const auto one = current()["uuid"].toString();
+    ASSERT_TRUE (manager->savePreset ("Two", "", {}, "").wasOk());
+    runMessageLoop (10);
+    changeCount = 0;
+
+    const std::pair<juce::String, juce::String> refused[] {
+        { one, "One" },          // its own name
+        { one, "Two" },          // taken
+        { one, "///" },          // nothing left after cleaning
+        { "f-1", "Factory" },    // read-only
+        { "nope", "Other" },     // not in the list
+    };
+    for (const auto& [key, name] : refused)
+        EXPECT_FALSE (manager->renamePreset (key, name)) << key << " -> " << name;
+
+    runMessageLoop (10);
+    EXPECT_EQ (changeCount, 0);
+    EXPECT_TRUE (presetFile ("One.preset").existsAsFile());
+}
+
+TEST_F (PresetOperations, RenameOntoAnOccupiedPathLeavesTheOldFile)
+{
+    ASSERT_TRUE (manager->savePreset ("Source", "", {}, "").wasOk());
+    const auto key = current()["uuid"].toString();
+
+    presetFile ("Blocked.preset").getChildFile ("x").createDirectory();
+    EXPECT_FALSE (manager->renamePreset (key, "Blocked"));
+    EXPECT_TRUE (presetFile ("Source.preset").existsAsFile());
+}
+
+TEST_F (PresetOperations, DeleteRemovesFileFavouriteAndCurrentPreset)
+{
+    ASSERT_TRUE (manager->savePreset ("Gone", "", {}, "").wasOk());
+    const auto key = current()["uuid"].toString();
+    manager->setFavourite (key, true);
+
+    ASSERT_TRUE (manager->deletePreset (key));
+    EXPECT_FALSE (presetFile ("Gone.preset").exists());
+    EXPECT_EQ (manager->indexOfKey (key), -1);
+    EXPECT_FALSE (presetFile (".favourites").loadFileAsString().contains (key));
+    EXPECT_EQ (current()["uuid"].toString(), "");
+    EXPECT_EQ ((int) current()["index"], -1);
+
+    EXPECT_FALSE (manager->deletePreset ("f-1"));
+    EXPECT_FALSE (manager->deletePreset ("not-listed"));
+    EXPECT_GE (manager->indexOfKey ("f-1"), 0);
+}
+
+TEST_F (PresetOperations, DeletingAPresetWhoseFileVanishedStillSucceeds)
+{
+    ASSERT_TRUE (manager->savePreset ("Vanished", "", {}, "").wasOk());
+    const auto key = current()["uuid"].toString();
+    manager->setFavourite (key, true);
+    presetFile ("Vanished.preset").deleteFile();
+
+    EXPECT_TRUE (manager->deletePreset (key));
+    EXPECT_EQ (manager->indexOfKey (key), -1);
+    EXPECT_FALSE (presetFile (".favourites").loadFileAsString().contains (key));
+}
+
+TEST_F (PresetOperations, FavouritesAcceptUnknownKeysButNotTheEmptyOne)
+{
+    runMessageLoop (10);
+    changeCount = 0;
+
+    manager->setFavourite ({}, true);
+    runMessageLoop (10);
+    EXPECT_EQ (changeCount, 0);
+    EXPECT_FALSE (presetFile (".favourites").exists());
+
+    manager->setFavourite ("elsewhere", true);
+    manager->setFavourite ("f-1", true);
+    EXPECT_EQ (presetFile (".favourites").loadFileAsString(), "elsewhere\r\nf-1");
+    EXPECT_TRUE (manager->getPresetList()[(size_t) manager->indexOfKey ("f-1")].favourite);
+
+    manager->setFavourite ("f-1", false);
+    EXPECT_FALSE (manager->getPresetList()[(size_t) manager->indexOfKey ("f-1")].favourite);
+    runMessageLoop (10);
+    EXPECT_EQ (changeCount, 3);
+}

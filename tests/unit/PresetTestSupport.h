@@ -1,0 +1,199 @@
+#pragma once
+
+// Shared by the preset, UI settings and macro name tests: a private user-data folder and a
+// small parameter tree of its own, so the tests never touch a real user's files and do not
+// depend on the processor's full parameter set.
+
+#include "presets/PresetManager.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+
+namespace korva::test
+{
+
+/** Points TARNOVELA_USER_DATA_DIR at a fresh temporary folder for the object's lifetime. */
+class ScopedUserDataFolder
+{
+public:
+    ScopedUserDataFolder()
+        // Random names, since ctest may run several test processes at once.
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("tarnovela-test-"
+                                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
+                                              {}, false))
+    {
+        root.createDirectory();
+        if (const auto* old = std::getenv (variable))
+            previous = old;
+        ::setenv (variable, root.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedUserDataFolder()
+    {
+        if (previous.has_value())
+            ::setenv (variable, previous->c_str(), 1);
+        else
+            ::unsetenv (variable);
+        root.deleteRecursively();
+    }
+
+    juce::File getRoot() const { return root; }
+    juce::File presetsFolder() const { return root.getChildFile ("KORVA/Tarnovela/Presets"); }
+
+private:
+    static constexpr const char* variable = "TARNOVELA_USER_DATA_DIR";
+    juce::File root;
+    std::optional<std::string> previous;
+};
+
+/** An audio processor with three parameters, enough for a preset manager to work on. */
+class SmallProcessor : public juce::AudioProcessor
+{
+public:
+    SmallProcessor() : parameters (*this, nullptr, "PARAMS", layout()) {}
+
+    float value (const char* id) const { return parameters.getRawParameterValue (id)->load(); }
+
+    void setValue (const char* id, float plain)
+    {
+        auto* p = parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    /** The current state with one parameter changed, as a complete XML document. */
+    juce::String stateXmlWith (const char* id, double plain)
+    {
+        auto state = parameters.copyState();
+        for (auto child : state)
+            if (child["id"].toString() == id)
+                child.setProperty ("value", plain, nullptr);
+        return state.createXml()->toString();
+    }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    const juce::String getName() const override { return "Small"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout l;
+        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 1.0f, 0.5f));
+        l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Mode",
+                                                             juce::StringArray { "A", "B", "C" }, 0));
+        l.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "on", 1 }, "On", false));
+        return l;
+    }
+};
+
+inline FactoryPreset factoryPreset (juce::String uuid, juce::String name, juce::String category, juce::String xml)
+{
+    FactoryPreset p;
+    p.uuid = std::move (uuid);
+    p.name = std::move (name);
+    p.category = std::move (category);
+    p.xml = std::move (xml);
+    return p;
+}
+
+} // namespace korva::test
+
+// The framework's own dispatch step. Its public wrapper (runDispatchLoopUntil) exists only with
+// modal loops, which plug-in builds switch off, so the tests call the step directly.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace korva::test
+{
+
+/** Delivers posted messages and timer callbacks on this (the message) thread for a while. */
+inline void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    do
+    {
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    while (juce::Time::getMillisecondCounter() < end);
+}
+
+inline void writeText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (text));
+}
+
+/** A preset document in the current form, as another version of the plug-in might have written it. */
+inline juce::String wrappedPreset (const juce::String& uuid, const juce::String& name,
+                                   const juce::String& category, double gain = 0.5)
+{
+    return "<KorvaPreset format=\"1\" uuid=\"" + uuid + "\" name=\"" + name + "\" category=\"" + category
+         + "\"><PARAMS><PARAM id=\"gain\" value=\"" + juce::String (gain) + "\"/></PARAMS></KorvaPreset>";
+}
+
+inline juce::String barePreset (double gain)
+{
+    return "<PARAMS><PARAM id=\"gain\" value=\"" + juce::String (gain) + "\"/></PARAMS>";
+}
+
+/** Fresh user folder, a small processor and a manager built on demand. */
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<PresetManager>& makeManager (std::vector<FactoryPreset> factory = {})
+    {
+        manager = std::make_unique<PresetManager> (processor.parameters, "KORVA", "Tarnovela", "Ktvl", "1.1.0",
+                                                   [factory] { return factory; });
+        manager->onChange = [this] { ++changeCount; };
+        return manager;
+    }
+
+    juce::File presetFile (const juce::String& relativePath) const
+    {
+        return userData.presetsFolder().getChildFile (relativePath);
+    }
+
+    juce::StringArray listedKeys() const
+    {
+        juce::StringArray keys;
+        for (const auto& r : manager->getPresetList())
+            keys.add (r.key);
+        return keys;
+    }
+
+    juce::var current() const { return manager->getPresetStateJson()["current"]; }
+
+    ScopedUserDataFolder userData;   // first: everything below must see the private folder
+    SmallProcessor processor;
+    std::unique_ptr<PresetManager> manager;
+    int changeCount = 0;
+
+    void TearDown() override
+    {
+        manager.reset();
+        runMessageLoop (1);   // posted work finds no manager and must do nothing
+    }
+};
+
+} // namespace korva::test
