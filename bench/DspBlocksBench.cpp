@@ -1,0 +1,225 @@
+// Cost per sample of the sound-engine blocks of Parts 1.141 (noise sources), 1.144 (filter models
+// and drive stage) and 1.146 (finish stage). Every benchmark reports "ns/sample": nanoseconds per
+// sample of one channel (the "per_sample" counter). The filter models run at the oversampled rate in the engine, so they are
+// measured at 48, 96 and 192 kHz with the cutoff changing on every sample (a new coefficient set per
+// sample, the engine's noise-modulated worst case).
+
+#include "dsp/FilterModels.h"
+#include "dsp/MultibandDynamics.h"
+#include "dsp/NoiseSource.h"
+#include "dsp/TiltTone.h"
+#include "dsp/Waveshaper.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+
+constexpr int blockSize = 4096;
+
+void reportPerSample (benchmark::State& state, int samplesPerIteration)
+{
+    const double samples = (double) state.iterations() * samplesPerIteration;
+    state.SetItemsProcessed ((int64_t) samples);
+    // Seconds per sample, printed with its SI prefix (e.g. "3.2ns").
+    state.counters["per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+std::vector<float> whiteNoise (float level, juce::int64 seed)
+{
+    juce::Random random (seed);
+    std::vector<float> x (blockSize);
+    for (auto& v : x)
+        v = level * (2.0f * random.nextFloat() - 1.0f);
+    return x;
+}
+
+/** A cutoff for every sample: 1 kHz moved by ±3 octaves of noise, as the noise-modulated cutoff does. */
+std::vector<float> modulatedCutoffs (bool modulated)
+{
+    juce::Random random (42);
+    std::vector<float> c (blockSize, 1000.0f);
+    if (modulated)
+        for (auto& v : c)
+            v = 1000.0f * std::pow (2.0f, 6.0f * random.nextFloat() - 3.0f);
+    return c;
+}
+
+const char* const noiseNames[] = { "white", "pink", "brown", "crackle" };
+
+} // namespace
+
+//==============================================================================
+// Part 1.141: one noise sample (48 kHz; crackle "Dust" at density 0.5, 900 clicks per second).
+
+static void BM_NoiseSource (benchmark::State& state)
+{
+    NoiseSource n;
+    n.prepare (48000.0, 0x5EE1);
+    n.type = (int) state.range (0);
+    n.crackleType = 0;
+    n.density = 0.5f;
+    n.updateCrackle();
+    state.SetLabel (noiseNames[state.range (0)]);
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+            sum += n.nextSample();
+        benchmark::DoNotOptimize (sum);
+    }
+    reportPerSample (state, blockSize);
+}
+BENCHMARK (BM_NoiseSource)->DenseRange (0, 3);
+
+//==============================================================================
+// Part 1.144: one channel through a filter model, parameters set on every sample (as the engine's
+// setFilterModelParameters does), q = 4 (Clean's saturated damping path active) unless an argument
+// gives q in thousandths (707: the linear Clean filter).
+
+static void BM_CleanModel (benchmark::State& state)
+{
+    const double fs = (double) state.range (0);
+    const bool slope24 = state.range (1) != 0;
+    const bool modulated = state.range (2) != 0;
+    const float q = (float) state.range (3) / 1000.0f;
+    MultimodeFilter a, b;
+    a.prepare (fs);
+    filtermodels::prepareCleanStageB (b, fs);
+    const auto x = whiteNoise (0.5f, 1);
+    const auto cutoffs = modulatedCutoffs (modulated);
+    state.SetLabel (std::string (slope24 ? "24 dB" : "12 dB") + (modulated ? ", cutoff per sample" : ", fixed cutoff")
+                    + ", q " + std::to_string (q).substr (0, 5));
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            filtermodels::setCleanModelParameters (a, b, cutoffs[(size_t) i], q, slope24);
+            sum += filtermodels::processCleanModel (a, b, slope24, false, 0.0f, x[(size_t) i]);
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    reportPerSample (state, blockSize);
+}
+BENCHMARK (BM_CleanModel)
+    ->ArgsProduct ({ { 48000, 96000, 192000 }, { 0, 1 }, { 1 }, { 4000, 707 } })
+    ->Args ({ 48000, 0, 0, 4000 })
+    ->Args ({ 48000, 1, 0, 4000 });
+
+static void BM_CombModel (benchmark::State& state)
+{
+    const double fs = (double) state.range (0);
+    const bool modulated = state.range (1) != 0;
+    CombFilter comb;
+    comb.prepare (fs, 1.0f);
+    const auto x = whiteNoise (0.5f, 2);
+    const auto cutoffs = modulatedCutoffs (modulated);
+    state.SetLabel (modulated ? "cutoff per sample" : "fixed cutoff");
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            filtermodels::setCombModelParameters (comb, cutoffs[(size_t) i], 4.0f);
+            sum += comb.processSample (x[(size_t) i]);
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    reportPerSample (state, blockSize);
+}
+BENCHMARK (BM_CombModel)->ArgsProduct ({ { 48000, 96000, 192000 }, { 1 } })->Args ({ 48000, 0 });
+
+static void BM_BiteModel (benchmark::State& state)
+{
+    const double fs = (double) state.range (0);
+    const bool modulated = state.range (1) != 0;
+    BiteFilter bite;
+    bite.prepare (fs, 2);
+    const auto x = whiteNoise (0.5f, 3);
+    const auto cutoffs = modulatedCutoffs (modulated);
+    state.SetLabel (modulated ? "cutoff per sample" : "fixed cutoff");
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            filtermodels::setBiteModelParameters (bite, 0, cutoffs[(size_t) i], 4.0f);
+            sum += bite.processSample (0, x[(size_t) i]);
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    reportPerSample (state, blockSize);
+}
+BENCHMARK (BM_BiteModel)->ArgsProduct ({ { 48000, 96000, 192000 }, { 1 } })->Args ({ 48000, 0 });
+
+//==============================================================================
+// The drive stage of Part 1.124 around the Waveshaper (two shaper evaluations per sample), drive in
+// percent: 30 % = 2 full stages, 100 % = 6 full stages and a partial seventh.
+
+static void BM_DriveStage (benchmark::State& state)
+{
+    const float drive = (float) state.range (0) / 100.0f;
+    Waveshaper w;
+    w.prepare (48000.0);
+    w.setDrive (drive);
+    const auto x = whiteNoise (0.8f, 4);
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+            sum += w.processDriveStage (0, x[(size_t) i], drive);
+        benchmark::DoNotOptimize (sum);
+    }
+    reportPerSample (state, blockSize);
+}
+BENCHMARK (BM_DriveStage)->Arg (30)->Arg (100);
+
+//==============================================================================
+// Part 1.146: stereo blocks of 512 at 48 kHz; ns/sample per channel.
+
+static void BM_TiltTone (benchmark::State& state)
+{
+    TiltTone tilt;
+    tilt.prepare (48000.0, 2);
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto x = whiteNoise (0.5f, 5);
+    float t = 0.0f;
+
+    for (auto _ : state)
+    {
+        buffer.copyFrom (0, 0, x.data(), 512);
+        buffer.copyFrom (1, 0, x.data() + 512, 512);
+        tilt.tilt = (t += 0.01f) > 1.0f ? (t = -1.0f) : t; // a new gain ramp every block
+        tilt.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[511]);
+    }
+    reportPerSample (state, 2 * 512);
+}
+BENCHMARK (BM_TiltTone);
+
+static void BM_MultibandDynamics (benchmark::State& state)
+{
+    MultibandDynamics dynamics;
+    dynamics.depth = 0.5f;
+    dynamics.prepare (48000.0, 512, 2);
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto x = whiteNoise (0.3f, 6);
+
+    for (auto _ : state)
+    {
+        buffer.copyFrom (0, 0, x.data(), 512);
+        buffer.copyFrom (1, 0, x.data() + 512, 512);
+        dynamics.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[511]);
+    }
+    reportPerSample (state, 2 * 512);
+}
+BENCHMARK (BM_MultibandDynamics);

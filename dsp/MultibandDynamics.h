@@ -1,0 +1,105 @@
+#pragma once
+
+// Part 1.146: Finish stage — the three-band dynamics.
+//
+// Linkwitz-Riley crossovers at 88.3 Hz and 2.5 kHz split the signal into three bands (the low band
+// passes the 2.5 kHz all-pass that mid plus high form, so the bands sum flat). Each band has a
+// mean-square detector and a static gain curve: upward compression below one threshold (ratio
+// 4.17, at most +24 dB), downward compression above another (ratio 66.7 or 1000), 6 dB soft knees,
+// a fixed band gain plus 15 dB; `depth` scales the whole curve in dB, adds up to 5.2 dB of input
+// gain and blends a tanh soft clip on the sum. Single precision; denormals are flushed while it runs.
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+struct MultibandDynamics
+{
+    static constexpr int numBands = 3;
+    static constexpr int maxChannels = 2;
+
+    /** One row of the band table (dB except the ratio). */
+    struct Band
+    {
+        float upwardThresholdDb;
+        float downwardThresholdDb;
+        float downwardRatio;
+        float bandGainDb;
+        float attackMs;
+        float releaseMs;
+    };
+
+    static constexpr Band bands[numBands] = {
+        { -40.8f, -33.8f, 66.7f, 10.3f, 47.8f, 282.0f },  // 0 low (below 88.3 Hz)
+        { -41.8f, -30.2f, 66.7f, 5.7f, 22.4f, 282.0f },   // 1 mid (88.3 Hz to 2.5 kHz)
+        { -40.8f, -35.5f, 1000.0f, 10.3f, 13.5f, 132.0f } // 2 high (above 2.5 kHz)
+    };
+
+    static constexpr float lowSplitHz = 88.3f;
+    static constexpr float highSplitHz = 2500.0f;
+    static constexpr float upwardFactor = 0.76019186f; // 1 − 1/4.17
+    static constexpr float maxUpwardGainDb = 24.0f;
+    static constexpr float kneeHalfWidthDb = 3.0f;     // 6 dB soft knees
+    static constexpr float levelFloorDb = -120.0f;
+    static constexpr float gainOffsetDb = 15.0f;
+    static constexpr float maxInputGainDb = 5.2f;
+
+    //==============================================================================
+    double sampleRate = 44100.0;
+    int numChannels = 2;
+    float mix = 1.0f;
+    float time = 0.45f;
+    float depth = 0.5f;
+    float attackCoefficient[numBands] {};
+    float releaseCoefficient[numBands] {};
+    float inputGain = 1.0f;
+    juce::dsp::LinkwitzRileyFilter<float> lowSplit;
+    juce::dsp::LinkwitzRileyFilter<float> highSplit;
+    juce::dsp::LinkwitzRileyFilter<float> lowAllpass;
+    float envelope[numBands][maxChannels] {};
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dynamicsMixSmoother;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depthSmoother;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother;
+
+    //==============================================================================
+    /** Prepares the crossovers and smoothers (allocates); maxBlockSize is not used. */
+    void prepare (double newSampleRate, int maxBlockSize, int channels);
+
+    /** Clears the crossover states and the band envelopes. */
+    void reset() noexcept;
+
+    /** Attack and release coefficients from `time`, input gain from `depth`, smoother targets. */
+    void updateTimes() noexcept;
+
+    /** Processes the first min(numChannels, buffer channels) channels in place. */
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The static gain curve of band b in dB at level L dB (before the depth scaling): cut + boost
+        + band gain + 15 dB. */
+    static inline float staticGainDb (int b, float levelDb) noexcept
+    {
+        const auto& band = bands[b];
+
+        const float tu = band.upwardThresholdDb;
+        float upward = 0.0f;
+        if (levelDb <= tu - kneeHalfWidthDb)
+            upward = tu - levelDb;
+        else if (levelDb < tu + kneeHalfWidthDb)
+            upward = (tu + kneeHalfWidthDb - levelDb) * (tu + kneeHalfWidthDb - levelDb) / 12.0f;
+        const float boost = std::min (maxUpwardGainDb, upward * upwardFactor);
+
+        const float td = band.downwardThresholdDb;
+        float downward = 0.0f;
+        if (levelDb >= td + kneeHalfWidthDb)
+            downward = levelDb - td;
+        else if (levelDb > td - kneeHalfWidthDb)
+            downward = (levelDb - td + kneeHalfWidthDb) * (levelDb - td + kneeHalfWidthDb) / 12.0f;
+        const float cut = (1.0f / band.downwardRatio - 1.0f) * downward;
+
+        return cut + boost + band.bandGainDb + gainOffsetDb;
+    }
+
+    static inline float decibelsToGainOrZero (float db) noexcept
+    {
+        return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+    }
+};

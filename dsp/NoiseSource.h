@@ -1,0 +1,170 @@
+#pragma once
+
+// Part 1.141: Noise sources.
+//
+// One channel of noise, one sample per call: white, pink (Paul Kellet's refined filter), brown (a
+// leaky integrator whose corner and level do not depend on the sample rate) or the crackle model
+// (sparse, decaying clicks from a pool of eight voices). Plain record: the owner sets `type`,
+// `crackleType`, `density`, `sampleRate`, `gain`, `brownLeak` and `brownGain` directly.
+// All sample arithmetic is single precision; the per-sample function allocates nothing.
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+struct NoiseSource
+{
+    struct Voice
+    {
+        float amplitude = 0.0f;
+        float envelope = 0.0f;
+    };
+
+    /** One row of the crackle-type table (choices of "noiseCrackleType"). */
+    struct CrackleRow
+    {
+        float rateHz;      // clicks per second at density 0.5
+        float decayMs;     // time for a click's envelope to fall to 1/e
+        float ampExponent; // amplitude = m^exponent x scale, m uniform in [0, 1)
+        float ampScale;
+    };
+
+    static constexpr int numVoices = 8;
+    static constexpr int numCrackleTypes = 4;
+    static constexpr CrackleRow crackleTable[numCrackleTypes] = {
+        { 900.0f, 0.35f, 4.0f, 0.9f }, // 0 "Dust"
+        { 180.0f, 1.6f, 3.0f, 1.0f },  // 1 "Crackle"
+        { 45.0f, 6.0f, 2.3f, 1.2f },   // 2 "Pops"
+        { 500.0f, 2.2f, 2.0f, 1.1f },  // 3 "Storm"
+    };
+
+    //==============================================================================
+    juce::Random random;
+    int type = 0; // 0 white, 1 pink, 2 brown, 3 crackle
+    float pinkState[7] {};
+    float brownState = 0.0f;
+    float brownLeak = 0.02f;
+    float brownGain = 1.0f;
+    float gain = 1.0f;
+    Voice voices[numVoices] {};
+    int nextVoice = 0;
+    int crackleType = 0;
+    float density = 0.4f;
+    double sampleRate = 44100.0;
+    float crackleRateHz = crackleTable[0].rateHz;
+    float crackleDecayMs = crackleTable[0].decayMs;
+    float crackleAmpExponent = crackleTable[0].ampExponent;
+    float crackleAmpScale = crackleTable[0].ampScale;
+    float crackleProbability = 0.0f;
+    float crackleDecay = 0.0f;
+
+    //==============================================================================
+    /** Step 15.4 of Part 1.140 for one source: clears the filter, integrator and voice states,
+        reseeds the generator, sets the rate-dependent gains for `newSampleRate` (44100 when it is
+        not positive) and calls updateCrackle(). */
+    void prepare (double newSampleRate, juce::int64 seed) noexcept
+    {
+        std::fill (std::begin (pinkState), std::end (pinkState), 0.0f);
+        brownState = 0.0f;
+        for (auto& v : voices)
+            v = Voice {};
+        nextVoice = 0;
+        random.setSeed (seed);
+        sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+
+        // k/(k + 2) is the variance of the leaky integrator per unit input variance; at 48 kHz
+        // (k = 0.02) it is 0.009900990099009901, so brownGain keeps the brown level constant.
+        const auto k = std::pow (1.02, 48000.0 / sampleRate) - 1.0;
+        brownLeak = (float) k;
+        brownGain = (float) std::sqrt (0.009900990099009901 / (k / (k + 2.0)));
+        gain = (float) std::sqrt (sampleRate / 48000.0);
+        updateCrackle();
+    }
+
+    /** Recomputes the crackle fields from crackleType, density and sampleRate. */
+    void updateCrackle() noexcept
+    {
+        const auto& row = crackleTable[std::clamp (crackleType, 0, numCrackleTypes - 1)];
+        crackleRateHz = row.rateHz;
+        crackleDecayMs = row.decayMs;
+        crackleAmpExponent = row.ampExponent;
+        crackleAmpScale = row.ampScale;
+
+        const float rate = std::clamp (crackleRateHz * std::pow (2.0f, (2.0f * density - 1.0f) * 4.0f),
+                                       1.0f, 8000.0f);
+        crackleProbability = (float) std::clamp ((double) rate / sampleRate, 0.0, 1.0);
+        const double decaySeconds = std::max ((double) crackleDecayMs * 0.001, 0.0001);
+        crackleDecay = (float) std::exp (-1.0 / (decaySeconds * sampleRate));
+    }
+
+    /** The next noise sample of the current type. Draws once for every type (and crackle draws once
+        more per call, and twice more when a click starts), so fixed seeds give fixed sequences. */
+    inline float nextSample() noexcept
+    {
+        const float w = 2.0f * random.nextFloat() - 1.0f;
+
+        switch (type)
+        {
+            case 0:
+                return w * gain;
+
+            case 1:
+            {
+                auto* b = pinkState;
+                b[0] = 0.99886f * b[0] + 0.0555179f * w;
+                b[1] = 0.99332f * b[1] + 0.0750759f * w;
+                b[2] = 0.96900f * b[2] + 0.1538520f * w;
+                b[3] = 0.86650f * b[3] + 0.3104856f * w;
+                b[4] = 0.55000f * b[4] + 0.5329522f * w;
+                b[5] = -0.7616f * b[5] - 0.0168980f * w;
+                const float p = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * w;
+                b[6] = 0.115926f * w;
+                return p * 0.11f * gain;
+            }
+
+            case 2:
+            {
+                const float k = brownLeak;
+                brownState = (brownState + k * w) / (1.0f + k);
+                return std::clamp (brownState * 3.5f * brownGain, -1.0f, 1.0f);
+            }
+
+            case 3:
+                return nextCrackle();
+
+            default:
+                return w;
+        }
+    }
+
+private:
+    inline float nextCrackle() noexcept
+    {
+        if (crackleProbability > random.nextFloat())
+        {
+            auto& voice = voices[nextVoice];
+            nextVoice = (nextVoice + 1) % numVoices;
+            const float sign = random.nextFloat() < 0.5f ? -1.0f : 1.0f;
+            const float m = random.nextFloat();
+            voice.amplitude = sign * std::pow (m, crackleAmpExponent) * crackleAmpScale;
+            voice.envelope = 1.0f;
+        }
+
+        float sum = 0.0f;
+        for (auto& voice : voices)
+        {
+            if (voice.envelope > 0.0001f)
+            {
+                sum += voice.envelope * voice.amplitude;
+                voice.envelope *= crackleDecay;
+            }
+            else
+            {
+                voice.envelope = 0.0f;
+            }
+        }
+
+        return std::tanh (1.6f * sum);
+    }
+};

@@ -1,0 +1,54 @@
+#include "dsp/TiltTone.h"
+
+#include <algorithm>
+#include <cmath>
+
+void TiltTone::prepare (double newSampleRate, int channels) noexcept
+{
+    sampleRate = newSampleRate;
+    numChannels = std::clamp (channels, 1, maxChannels);
+    std::fill (std::begin (lowpassState), std::end (lowpassState), 0.0f);
+    updateCoefficients();
+}
+
+void TiltTone::updateCoefficients() noexcept
+{
+    const float d = 12.0f * tilt;
+    lowGain = -d > -100.0f ? std::pow (10.0f, -d / 20.0f) : 0.0f;
+    highGain = d > -100.0f ? std::pow (10.0f, d / 20.0f) : 0.0f;
+    coefficient = 1.0f - std::exp (-6.2831855f * shelfHz / (float) sampleRate);
+}
+
+void TiltTone::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const float gL0 = lowGain;
+    const float gH0 = highGain;
+    updateCoefficients();
+
+    const int n = buffer.getNumSamples();
+    if (n <= 0)
+        return;
+
+    const float stepL = (lowGain - gL0) / (float) n;
+    const float stepH = (highGain - gH0) / (float) n;
+    const float c = coefficient;
+    const int channels = std::min (numChannels, buffer.getNumChannels());
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x = buffer.getWritePointer (ch);
+        float gL = gL0;
+        float gH = gH0;
+        float lp = lowpassState[ch];
+
+        for (int i = 0; i < n; ++i)
+        {
+            gL += stepL;
+            gH += stepH;
+            lp = lp + (x[i] - lp) * c;
+            x[i] = (x[i] - lp) * gH + lp * gL;
+        }
+
+        lowpassState[ch] = lp;
+    }
+}
