@@ -1,4 +1,4 @@
-// Part 1.146: the finish stage, measured: the tilt's opposite shelving gains and its click-free
+// The finish stage, measured: the tilt's opposite shelving gains and its click-free
 // glide, the crossover bands summing flat when the dynamics do nothing, downward and upward
 // compression acting above and below their thresholds (and the 24 dB limit of the boost), attack
 // faster than release, and finite output for harsh inputs.
@@ -145,7 +145,7 @@ TEST_P (TiltSplit, SplitFrequencyIsWhereBothPartsMeet)
     // tilting either way gives the same gain there: sqrt((gH² + gL²) / 2), +9.0 dB at full tilt.
     // This holds while the split is a small fraction of the rate: the matched one-pole's point of
     // equal parts lies above shelfHz by 0.6 % at 100 Hz, 2.6 % at 400 Hz, 6.7 % at 1 kHz and 19 % at
-    // 2.5 kHz (48 kHz rate), which the coefficient formula of Part 1.146 implies.
+    // 2.5 kHz (48 kHz rate), which the one-pole coefficient formula implies.
     const float shelf = GetParam();
     const double fs = 48000.0;
     auto up = makeTilt (fs, 1.0f, shelf), down = makeTilt (fs, -1.0f, shelf);
