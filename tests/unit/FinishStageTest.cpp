@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P (Tilts, TiltShelves,
 
 class TiltSplit : public ::testing::TestWithParam<float> {};
 
-TEST_P (TiltSplit, SplitFrequencyIsWhereBothPartsMeet)
+TEST_P (TiltSplit, SplitFrequencyIsWhereBothHalvesMeet)
 {
     // At the split the one-pole's low and high parts are equal in size and a quarter turn apart, so
     // tilting either way gives the same gain there: sqrt((gH² + gL²) / 2), +9.0 dB at full tilt.
@@ -343,7 +343,7 @@ TEST (MultibandDynamics, BandsActIndependently)
     EXPECT_NEAR (loud.high - quiet.high, loud.clipGain - quiet.clipGain, 0.1);
 }
 
-TEST (MultibandDynamics, StaticGainLawMatchesThePartsExamples)
+TEST (MultibandDynamics, StaticGainLawMatchesWorkedExamples)
 {
     // -20 dB is above every downward threshold: cut (1/66.7 - 1)·(L - Td) dB, plus band gain and offset.
     EXPECT_NEAR (MultibandDynamics::staticGainDb (1, -20.0f), (1.0 / 66.7 - 1.0) * (-20.0 + 30.2) + 5.7 + 15.0, 1.0e-4);
