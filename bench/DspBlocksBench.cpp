@@ -1,5 +1,5 @@
-// Cost per sample of the sound-engine blocks of Parts 1.141 (noise sources), 1.144 (filter models
-// and drive stage) and 1.146 (finish stage). Every benchmark reports "ns/sample": nanoseconds per
+// Cost per sample of the sound-engine blocks: noise sources, filter models with the drive stage,
+// and the finish stage. Every benchmark reports "ns/sample": nanoseconds per
 // sample of one channel (the "per_sample" counter). The filter models run at the oversampled rate in the engine, so they are
 // measured at 48, 96 and 192 kHz with the cutoff changing on every sample (a new coefficient set per
 // sample, the engine's noise-modulated worst case).
@@ -52,7 +52,7 @@ const char* const noiseNames[] = { "white", "pink", "brown", "crackle" };
 } // namespace
 
 //==============================================================================
-// Part 1.141: one noise sample (48 kHz; crackle "Dust" at density 0.5, 900 clicks per second).
+// One noise sample (48 kHz; crackle "Dust" at density 0.5, 900 clicks per second).
 
 static void BM_NoiseSource (benchmark::State& state)
 {
@@ -76,7 +76,7 @@ static void BM_NoiseSource (benchmark::State& state)
 BENCHMARK (BM_NoiseSource)->DenseRange (0, 3);
 
 //==============================================================================
-// Part 1.144: one channel through a filter model, parameters set on every sample (as the engine's
+// One channel through a filter model, parameters set on every sample (as the engine's
 // setFilterModelParameters does), q = 4 (Clean's saturated damping path active) unless an argument
 // gives q in thousandths (707: the linear Clean filter).
 
@@ -160,7 +160,7 @@ static void BM_BiteModel (benchmark::State& state)
 BENCHMARK (BM_BiteModel)->ArgsProduct ({ { 48000, 96000, 192000 }, { 1 } })->Args ({ 48000, 0 });
 
 //==============================================================================
-// The drive stage of Part 1.124 around the Waveshaper (two shaper evaluations per sample), drive in
+// The engine's drive stage around the Waveshaper (two shaper evaluations per sample), drive in
 // percent: 30 % = 2 full stages, 100 % = 6 full stages and a partial seventh.
 
 static void BM_DriveStage (benchmark::State& state)
@@ -183,7 +183,7 @@ static void BM_DriveStage (benchmark::State& state)
 BENCHMARK (BM_DriveStage)->Arg (30)->Arg (100);
 
 //==============================================================================
-// Part 1.146: stereo blocks of 512 at 48 kHz; ns/sample per channel.
+// Stereo blocks of 512 at 48 kHz; ns/sample per channel.
 
 static void BM_TiltTone (benchmark::State& state)
 {

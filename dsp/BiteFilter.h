@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.144: Filters and drive — the Bite model.
+// Filters and drive — the Bite model.
 //
 // A saturating state-variable filter in double precision (tanh on the band-pass node, input held to
 // [−1, 1]), a DC blocker, then a 15.5 kHz low-pass biquad pair with a soft clipper between its
@@ -40,7 +40,7 @@ struct BiteFilter
     double dcState[maxChannels] {};
 
     //==============================================================================
-    /** Step 18 of Part 1.140: rate, DC blocker, the 15.5 kHz low-pass biquad (quality 0.935), a 3 ms
+    /** Preparation: rate, DC blocker, the 15.5 kHz low-pass biquad (quality 0.935), a 3 ms
         type fade, cleared state and the type of "filterType" (0..2) without a fade. */
     void prepare (double oversampledRate, int filterType) noexcept
     {

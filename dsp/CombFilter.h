@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.144: Filters and drive — the Comb model.
+// Filters and drive — the Comb model.
 //
 // A feedback comb: out = x + tanh(delayed out) x feedback x polarity, with a fractional delay of
 // sampleRate / frequencyHz samples read by four-point (third-order) Lagrange interpolation. Its
@@ -26,7 +26,7 @@ struct CombFilter
     float polarityStep = 1.0f;
 
     //==============================================================================
-    /** Step 15.3 of Part 1.140 (allocates): rate, a buffer of 50 ms plus 4 samples, a 3 ms polarity
+    /** Preparation (allocates): rate, a buffer of 50 ms plus 4 samples, a 3 ms polarity
         swing, the delay for the current frequency, the polarity (−1 for "Low Cut", else +1) and a
         cleared buffer. */
     void prepare (double oversampledRate, float newTargetPolarity)

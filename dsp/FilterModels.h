@@ -1,8 +1,8 @@
 #pragma once
 
-// Part 1.144: Filters and drive — what sits around the three filter models.
+// Filters and drive — what sits around the three filter models.
 //
-// The Part puts `processFilterModel` and `setFilterModelParameters` on the processor, which owns
+// `processFilterModel` and `setFilterModelParameters` live on the processor, which owns
 // the per-channel filters and the slope-fade state. The per-model work of those two members is
 // here as free functions, so that the processor's members can delegate to them and so that the
 // models can be driven and tested without a processor:
@@ -16,7 +16,7 @@
 //       model 1 -> setCombModelParameters (comb[c], cutoffHz, q)
 //       model 2 -> setBiteModelParameters (bite, c, cutoffHz, q)
 //
-// applyResonanceSoftClip is the free function the Part names.
+// applyResonanceSoftClip is the soft limiter that follows every model.
 
 #include "dsp/BiteFilter.h"
 #include "dsp/CombFilter.h"
@@ -106,7 +106,7 @@ inline void setCleanModelParameters (MultimodeFilter& stageA, MultimodeFilter& s
     }
 }
 
-/** Stage B's fixed resonance (step 15.2 of Part 1.140): call after stageB.prepare(). */
+/** Stage B's fixed resonance (set by preparation): call after stageB.prepare(). */
 inline void prepareCleanStageB (MultimodeFilter& stageB, double oversampledRate) noexcept
 {
     stageB.prepare (oversampledRate);

@@ -8,10 +8,10 @@ void MultibandDynamics::prepare (double newSampleRate, int /*maxBlockSize*/, int
     sampleRate = newSampleRate;
     numChannels = std::clamp (channels, 1, maxChannels);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, 512, (juce::uint32) numChannels };
-    lowSplit.prepare (spec);
-    highSplit.prepare (spec);
-    lowAllpass.prepare (spec);
+    const juce::dsp::ProcessSpec processSpec { sampleRate, 512, (juce::uint32) numChannels };
+    lowSplit.prepare (processSpec);
+    highSplit.prepare (processSpec);
+    lowAllpass.prepare (processSpec);
 
     using Type = juce::dsp::LinkwitzRileyFilterType;
     lowSplit.setType (Type::lowpass);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.146: Finish stage — the three-band dynamics.
+// Finish stage — the three-band dynamics.
 //
 // Linkwitz-Riley crossovers at 88.3 Hz and 2.5 kHz split the signal into three bands (the low band
 // passes the 2.5 kHz all-pass that mid plus high form, so the bands sum flat). Each band has a

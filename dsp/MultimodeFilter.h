@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.144: Filters and drive — the Clean model.
+// Filters and drive — the Clean model.
 //
 // A nonlinear topology-preserving (trapezoidal) state-variable filter in single precision: one
 // stage gives 12 dB per octave, two in series (stage A, stage B) 24 dB. Above q = 2 the damping path
@@ -31,7 +31,7 @@ struct MultimodeFilter
     float drive = 0.0f;
 
     //==============================================================================
-    /** Steps 15.1 of Part 1.140 for one stage: rate, 3 ms mode fade, cleared state, coefficients.
+    /** Preparation of one stage: rate, 3 ms mode fade, cleared state, coefficients.
         (Stage B additionally gets q = 0.707 once; see setCleanModelParameters in FilterModels.h.) */
     void prepare (double oversampledRate) noexcept
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.141: Noise sources.
+// Noise sources.
 //
 // One channel of noise, one sample per call: white, pink (Paul Kellet's refined filter), brown (a
 // leaky integrator whose corner and level do not depend on the sample rate) or the crackle model
@@ -60,7 +60,7 @@ struct NoiseSource
     float crackleDecay = 0.0f;
 
     //==============================================================================
-    /** Step 15.4 of Part 1.140 for one source: clears the filter, integrator and voice states,
+    /** Preparation of one source: clears the filter, integrator and voice states,
         reseeds the generator, sets the rate-dependent gains for `newSampleRate` (44100 when it is
         not positive) and calls updateCrackle(). */
     void prepare (double newSampleRate, juce::int64 seed) noexcept

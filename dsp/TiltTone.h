@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.146: Finish stage — the tilt tone.
+// Finish stage — the tilt tone.
 //
 // A one-pole split at `shelfHz` into lows and highs with opposite gains of up to 12 dB
 // (tilt +1: highs up 12 dB, lows down 12 dB). Single precision; the gains glide linearly across
@@ -21,7 +21,7 @@ struct TiltTone
     float highGain = 1.0f;
     float lowpassState[maxChannels] {};
 
-    /** Step 25 of Part 1.140: rate, channel count (clamped to 1..2), cleared state, coefficients. */
+    /** Preparation: rate, channel count (clamped to 1..2), cleared state, coefficients. */
     void prepare (double newSampleRate, int channels) noexcept;
 
     /** Gains from `tilt` and the one-pole coefficient from `shelfHz`. */

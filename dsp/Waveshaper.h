@@ -1,10 +1,10 @@
 #pragma once
 
-// Part 1.144: Filters and drive — the drive stage's shaping function.
+// Filters and drive — the drive stage's shaping function.
 //
 // Cascaded sinusoidal shaping in double precision: drive d gives 6.75·d stages; each whole stage
 // maps v to sin(min(|v|·π/2, π/2)) with the sign of v, and the last, partial stage is blended in.
-// The record also holds the per-channel state of the drive stage of Part 1.124 (step 11.2), which
+// The record also holds the per-channel state of the engine's drive stage, which
 // processDriveStage() implements so that the stage can be driven and tested on its own.
 
 #include <algorithm>
@@ -24,7 +24,7 @@ struct Waveshaper
     double driveCarry[maxChannels] {};
 
     //==============================================================================
-    /** Step 17 of Part 1.140. */
+    /** Preparation. */
     void prepare (double oversampledRate) noexcept
     {
         sampleRate = oversampledRate;
@@ -44,7 +44,7 @@ struct Waveshaper
     /** The shaping function, in place. */
     inline void process (double& x) const noexcept
     {
-        constexpr double halfPi = 1.57079633; // as written in the Part, not π/2 to full precision
+        constexpr double halfPi = 1.57079633; // kept as written, not π/2 to full precision: presets were voiced with it
 
         double b = x;
         if (stages > 1.0)
@@ -69,7 +69,7 @@ struct Waveshaper
         }
     }
 
-    /** The drive stage of Part 1.124 (step 11.2), one sample of one channel, in double precision:
+    /** The engine's drive stage, one sample of one channel, in double precision:
         the shaping function evaluated on a half-sample interpolated input and on the input, with
         the two shaping errors passed through leaky accumulators, then blended with `drive`.
         Call setDrive(drive) first. At drive ≤ 0 it returns x and leaves the state alone, as the

@@ -4,7 +4,7 @@ namespace korva
 {
 namespace
 {
-using Kind = ParameterSpec::Kind;
+using Kind = ParameterDefinition::Kind;
 
 const juce::StringArray lfoWaveItems { "Sine", "Triangle", "Saw", "Square", "S&H", "Smooth Rnd",
                                        "Duck A", "Duck B", "Gate A", "Gate B" };
@@ -16,9 +16,9 @@ const juce::NormalisableRange<float> unitRange { 0.0f, 1.0f };
 const juce::NormalisableRange<float> depthRange { -1.0f, 1.0f };
 const juce::NormalisableRange<float> lfoRateRange { 0.01f, 30.0f, 0.0f, 0.35f };
 
-ParameterSpec floatSpec (juce::String id, juce::String name, juce::NormalisableRange<float> range, float def)
+ParameterDefinition floatParameter (juce::String id, juce::String name, juce::NormalisableRange<float> range, float def)
 {
-    ParameterSpec s;
+    ParameterDefinition s;
     s.kind = Kind::floating;
     s.id = std::move (id);
     s.name = std::move (name);
@@ -27,9 +27,9 @@ ParameterSpec floatSpec (juce::String id, juce::String name, juce::NormalisableR
     return s;
 }
 
-ParameterSpec choiceSpec (juce::String id, juce::String name, juce::StringArray items, int def)
+ParameterDefinition choiceParameter (juce::String id, juce::String name, juce::StringArray items, int def)
 {
-    ParameterSpec s;
+    ParameterDefinition s;
     s.kind = Kind::choice;
     s.id = std::move (id);
     s.name = std::move (name);
@@ -39,9 +39,9 @@ ParameterSpec choiceSpec (juce::String id, juce::String name, juce::StringArray 
     return s;
 }
 
-ParameterSpec toggleSpec (juce::String id, juce::String name, bool def)
+ParameterDefinition toggleParameter (juce::String id, juce::String name, bool def)
 {
-    ParameterSpec s;
+    ParameterDefinition s;
     s.kind = Kind::toggle;
     s.id = std::move (id);
     s.name = std::move (name);
@@ -50,96 +50,96 @@ ParameterSpec toggleSpec (juce::String id, juce::String name, bool def)
     return s;
 }
 
-void addDepths (std::vector<ParameterSpec>& specs, ModSource source)
+void addDepths (std::vector<ParameterDefinition>& definitions, ModSource source)
 {
     const auto& table = modTargetTable();
 
     for (auto target : layoutTargetOrder (source))
     {
-        auto spec = floatSpec (depthParameterId (source, target),
+        auto definition = floatParameter (depthParameterId (source, target),
                                juce::String (sourceLabel (source)) + " " + table[(size_t) target].label,
                                depthRange, 0.0f);
-        spec.isDepth = true;
-        specs.push_back (std::move (spec));
+        definition.isDepth = true;
+        definitions.push_back (std::move (definition));
     }
 }
 
-void addLfo (std::vector<ParameterSpec>& specs, ModSource source)
+void addLfo (std::vector<ParameterDefinition>& definitions, ModSource source)
 {
     const juce::String p = sourcePrefix (source), l = sourceLabel (source);
-    specs.push_back (choiceSpec (p + "Wave", l + " Wave", lfoWaveItems, 0));
-    specs.push_back (floatSpec (p + "RateHz", l + " Rate", lfoRateRange, 1.0f));
-    specs.push_back (toggleSpec (p + "Sync", l + " Sync", false));
-    specs.push_back (choiceSpec (p + "SyncDiv", l + " Division", syncDivItems, 5));
-    specs.push_back (floatSpec (p + "Depth", l + " Depth", unitRange, 1.0f));
-    specs.push_back (toggleSpec (p + "Enable", l + " On", true));
-    addDepths (specs, source);
+    definitions.push_back (choiceParameter (p + "Wave", l + " Wave", lfoWaveItems, 0));
+    definitions.push_back (floatParameter (p + "RateHz", l + " Rate", lfoRateRange, 1.0f));
+    definitions.push_back (toggleParameter (p + "Sync", l + " Sync", false));
+    definitions.push_back (choiceParameter (p + "SyncDiv", l + " Division", syncDivItems, 5));
+    definitions.push_back (floatParameter (p + "Depth", l + " Depth", unitRange, 1.0f));
+    definitions.push_back (toggleParameter (p + "Enable", l + " On", true));
+    addDepths (definitions, source);
 }
 
-void addMacro (std::vector<ParameterSpec>& specs, ModSource source)
+void addMacro (std::vector<ParameterDefinition>& definitions, ModSource source)
 {
     const juce::String p = sourcePrefix (source), l = sourceLabel (source);
-    specs.push_back (floatSpec (p, l, unitRange, 0.0f));
-    specs.push_back (toggleSpec (p + "Pol", l + " Polarity", false));
-    addDepths (specs, source);
+    definitions.push_back (floatParameter (p, l, unitRange, 0.0f));
+    definitions.push_back (toggleParameter (p + "Pol", l + " Polarity", false));
+    addDepths (definitions, source);
 }
 
-std::vector<ParameterSpec> buildSpecs()
+std::vector<ParameterDefinition> buildDefinitions()
 {
     const auto& freq = frequencyRange;
-    std::vector<ParameterSpec> s;
+    std::vector<ParameterDefinition> s;
     s.reserve (numParameters);
 
-    s.push_back (choiceSpec ("filterType", "Filter", { "Low Cut", "Bandpass", "High Cut" }, 1));
-    s.push_back (choiceSpec ("filterSlope", "Slope", { "12 dB/oct", "24 dB/oct" }, 0));
-    s.push_back (choiceSpec ("filterChar", "Filter Model", { "Clean", "Comb", "Bite" }, 0));
-    s.push_back (floatSpec ("filterDrive", "Filter Drive", unitRange, 0.0f));
-    s.push_back (floatSpec ("cutoff", "Cutoff", freq, 1000.0f));
-    s.push_back (floatSpec ("resonance", "Res", { 0.1f, 10.0f, 0.0f, 0.5f }, 0.707f));
-    s.push_back (choiceSpec ("noiseType", "Noise", noiseTypeItems, 0));
-    s.push_back (choiceSpec ("noiseModel", "Noise Model", { "Standard", "Crackle" }, 0));
-    s.push_back (choiceSpec ("noiseCrackleType", "Crackle Type", { "Dust", "Crackle", "Pops", "Storm" }, 0));
-    s.push_back (floatSpec ("noiseDensity", "Crackle Density", unitRange, 0.4f));
-    s.push_back (floatSpec ("noiseLoHz", "Noise Low Cut", freq, 20.0f));
-    s.push_back (floatSpec ("noiseHiHz", "Noise High Cut", freq, 20000.0f));
-    s.push_back (floatSpec ("noiseSrHz", "Noise SR Reduce", { 200.0f, 192000.0f, 0.0f, 0.25f }, 192000.0f));
-    s.push_back (choiceSpec ("noiseSrPos", "Noise SR Pos", { "Pre", "Post" }, 0));
-    s.push_back (choiceSpec ("noiseInject", "Inject", { "Soft", "Deep", "Bright", "Aggressive" }, 0));
-    s.push_back (floatSpec ("amount", "Amount", unitRange, 0.3f));
+    s.push_back (choiceParameter ("filterType", "Filter", { "Low Cut", "Bandpass", "High Cut" }, 1));
+    s.push_back (choiceParameter ("filterSlope", "Slope", { "12 dB/oct", "24 dB/oct" }, 0));
+    s.push_back (choiceParameter ("filterChar", "Filter Model", { "Clean", "Comb", "Bite" }, 0));
+    s.push_back (floatParameter ("filterDrive", "Filter Drive", unitRange, 0.0f));
+    s.push_back (floatParameter ("cutoff", "Cutoff", freq, 1000.0f));
+    s.push_back (floatParameter ("resonance", "Res", { 0.1f, 10.0f, 0.0f, 0.5f }, 0.707f));
+    s.push_back (choiceParameter ("noiseType", "Noise", noiseTypeItems, 0));
+    s.push_back (choiceParameter ("noiseModel", "Noise Model", { "Standard", "Crackle" }, 0));
+    s.push_back (choiceParameter ("noiseCrackleType", "Crackle Type", { "Dust", "Crackle", "Pops", "Storm" }, 0));
+    s.push_back (floatParameter ("noiseDensity", "Crackle Density", unitRange, 0.4f));
+    s.push_back (floatParameter ("noiseLoHz", "Noise Low Cut", freq, 20.0f));
+    s.push_back (floatParameter ("noiseHiHz", "Noise High Cut", freq, 20000.0f));
+    s.push_back (floatParameter ("noiseSrHz", "Noise SR Reduce", { 200.0f, 192000.0f, 0.0f, 0.25f }, 192000.0f));
+    s.push_back (choiceParameter ("noiseSrPos", "Noise SR Pos", { "Pre", "Post" }, 0));
+    s.push_back (choiceParameter ("noiseInject", "Inject", { "Soft", "Deep", "Bright", "Aggressive" }, 0));
+    s.push_back (floatParameter ("amount", "Amount", unitRange, 0.3f));
 
     addLfo (s, ModSource::lfo1);
     addLfo (s, ModSource::lfo2);
 
-    s.push_back (toggleSpec ("envEnable", "ENV On", true));
-    s.push_back (toggleSpec ("envMode", "ENV Mode", false));
-    s.push_back (floatSpec ("envThresh", "ENV Threshold", { -60.0f, 0.0f }, -24.0f));
-    s.push_back (floatSpec ("envAttack", "ENV Attack", { 0.1f, 200.0f, 0.0f, 0.3f }, 5.0f));
-    s.push_back (floatSpec ("envHold", "ENV Hold", { 0.0f, 500.0f, 0.0f, 0.4f }, 0.0f));
-    s.push_back (floatSpec ("envDecay", "ENV Decay", { 5.0f, 2000.0f, 0.0f, 0.3f }, 150.0f));
+    s.push_back (toggleParameter ("envEnable", "ENV On", true));
+    s.push_back (toggleParameter ("envMode", "ENV Mode", false));
+    s.push_back (floatParameter ("envThresh", "ENV Threshold", { -60.0f, 0.0f }, -24.0f));
+    s.push_back (floatParameter ("envAttack", "ENV Attack", { 0.1f, 200.0f, 0.0f, 0.3f }, 5.0f));
+    s.push_back (floatParameter ("envHold", "ENV Hold", { 0.0f, 500.0f, 0.0f, 0.4f }, 0.0f));
+    s.push_back (floatParameter ("envDecay", "ENV Decay", { 5.0f, 2000.0f, 0.0f, 0.3f }, 150.0f));
     addDepths (s, ModSource::env);
 
     for (auto macro : { ModSource::macro1, ModSource::macro2, ModSource::macro3 })
         addMacro (s, macro);
 
-    s.push_back (floatSpec ("width", "Width", unitRange, 0.0f));
-    s.push_back (floatSpec ("mix", "Dry/Wet", unitRange, 1.0f));
-    s.push_back (floatSpec ("fbAmount", "Feedback", { 0.0f, 0.45f }, 0.0f));
-    s.push_back (toggleSpec ("otEnable", "Finish On", false));
-    s.push_back (floatSpec ("otMix", "OTT Mix", unitRange, 0.0f));
-    s.push_back (floatSpec ("otDepth", "OTT Depth", unitRange, 0.5f));
-    s.push_back (floatSpec ("shTilt", "Tone", depthRange, 0.0f));
-    s.push_back (floatSpec ("shHz", "Shelf Freq", { 200.0f, 8000.0f, 0.0f, 0.3f }, 1000.0f));
-    s.push_back (toggleSpec ("ndEnable", "Decay On", false));
-    s.push_back (floatSpec ("ndLevel", "Decay Level", unitRange, 0.5f));
-    s.push_back (floatSpec ("ndRelease", "Decay Release", { 5.0f, 500.0f, 0.0f, 0.3f }, 150.0f));
-    s.push_back (toggleSpec ("ndMode", "Decay Mode", false));
-    s.push_back (choiceSpec ("ndNoiseType", "Decay Noise", noiseTypeItems, 0));
-    s.push_back (toggleSpec ("grEnable", "Granular On", false));
-    s.push_back (floatSpec ("grFeedback", "Grain Feedback", { 0.0f, 0.95f }, 0.4f));
-    s.push_back (floatSpec ("grMix", "Grain Mix", unitRange, 0.5f));
-    s.push_back (floatSpec ("grSpray", "Grain Spray", { 0.0f, 250.0f, 1.0f }, 35.0f));
-    s.push_back (choiceSpec ("grDelay", "Grain Delay", { "1/16", "1/8", "1/6", "1/4", "1/3", "1/2" }, 1));
-    s.push_back (floatSpec ("volume", "Volume", { -36.0f, 12.0f, 0.1f }, 0.0f));
+    s.push_back (floatParameter ("width", "Width", unitRange, 0.0f));
+    s.push_back (floatParameter ("mix", "Dry/Wet", unitRange, 1.0f));
+    s.push_back (floatParameter ("fbAmount", "Feedback", { 0.0f, 0.45f }, 0.0f));
+    s.push_back (toggleParameter ("otEnable", "Finish On", false));
+    s.push_back (floatParameter ("otMix", "OTT Mix", unitRange, 0.0f));
+    s.push_back (floatParameter ("otDepth", "OTT Depth", unitRange, 0.5f));
+    s.push_back (floatParameter ("shTilt", "Tone", depthRange, 0.0f));
+    s.push_back (floatParameter ("shHz", "Shelf Freq", { 200.0f, 8000.0f, 0.0f, 0.3f }, 1000.0f));
+    s.push_back (toggleParameter ("ndEnable", "Decay On", false));
+    s.push_back (floatParameter ("ndLevel", "Decay Level", unitRange, 0.5f));
+    s.push_back (floatParameter ("ndRelease", "Decay Release", { 5.0f, 500.0f, 0.0f, 0.3f }, 150.0f));
+    s.push_back (toggleParameter ("ndMode", "Decay Mode", false));
+    s.push_back (choiceParameter ("ndNoiseType", "Decay Noise", noiseTypeItems, 0));
+    s.push_back (toggleParameter ("grEnable", "Granular On", false));
+    s.push_back (floatParameter ("grFeedback", "Grain Feedback", { 0.0f, 0.95f }, 0.4f));
+    s.push_back (floatParameter ("grMix", "Grain Mix", unitRange, 0.5f));
+    s.push_back (floatParameter ("grSpray", "Grain Spray", { 0.0f, 250.0f, 1.0f }, 35.0f));
+    s.push_back (choiceParameter ("grDelay", "Grain Delay", { "1/16", "1/8", "1/6", "1/4", "1/3", "1/2" }, 1));
+    s.push_back (floatParameter ("volume", "Volume", { -36.0f, 12.0f, 0.1f }, 0.0f));
 
     jassert ((int) s.size() == numParameters);
     return s;
@@ -251,7 +251,7 @@ juce::String depthParameterId (ModSource source, ModTarget target)
     return juce::String (sourcePrefix (source)) + "To" + modTargetTable()[(size_t) target].name;
 }
 
-std::unique_ptr<juce::RangedAudioParameter> ParameterSpec::createParameter() const
+std::unique_ptr<juce::RangedAudioParameter> ParameterDefinition::createParameter() const
 {
     const juce::ParameterID pid { id, 1 };
 
@@ -264,17 +264,17 @@ std::unique_ptr<juce::RangedAudioParameter> ParameterSpec::createParameter() con
     return std::make_unique<juce::AudioParameterFloat> (pid, name, range, defaultValue);
 }
 
-const std::vector<ParameterSpec>& parameterSpecs()
+const std::vector<ParameterDefinition>& parameterDefinitions()
 {
-    static const auto specs = buildSpecs();
-    return specs;
+    static const auto definitions = buildDefinitions();
+    return definitions;
 }
 
-const ParameterSpec* findParameterSpec (const juce::String& id)
+const ParameterDefinition* findParameterDefinition (const juce::String& id)
 {
-    for (const auto& spec : parameterSpecs())
-        if (spec.id == id)
-            return &spec;
+    for (const auto& definition : parameterDefinitions())
+        if (definition.id == id)
+            return &definition;
     return nullptr;
 }
 

@@ -55,7 +55,7 @@ juce::String depthParameterId (ModSource, ModTarget);
 
 /** One parameter of the layout, as plain data: the single description that the layout, the
     state migration, the randomizer and the tests all derive from. */
-struct ParameterSpec
+struct ParameterDefinition
 {
     enum class Kind { floating, choice, toggle };
 
@@ -71,10 +71,10 @@ struct ParameterSpec
 };
 
 /** The 208 parameters in layout order. Built once, on first use. */
-const std::vector<ParameterSpec>& parameterSpecs();
+const std::vector<ParameterDefinition>& parameterDefinitions();
 
-/** The spec with the given id, or nullptr. */
-const ParameterSpec* findParameterSpec (const juce::String& id);
+/** The definition with the given id, or nullptr. */
+const ParameterDefinition* findParameterDefinition (const juce::String& id);
 
 constexpr int numParameters = 208;
 

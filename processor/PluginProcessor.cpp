@@ -27,8 +27,8 @@ KorvaLabAudioProcessor::~KorvaLabAudioProcessor()
 juce::AudioProcessorValueTreeState::ParameterLayout KorvaLabAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& spec : korva::parameterSpecs())
-        layout.add (spec.createParameter());
+    for (const auto& definition : korva::parameterDefinitions())
+        layout.add (definition.createParameter());
     return layout;
 }
 

@@ -102,19 +102,19 @@ TEST_F (HostedPlugin, AcceptsOnlyMatchingMonoOrStereoLayouts)
 
 TEST_F (HostedPlugin, ExposesEveryParameterInOrderThenBypass)
 {
-    const auto& specs = korva::parameterSpecs();
+    const auto& definitions = korva::parameterDefinitions();
     const auto params = instance->getParameters();
-    ASSERT_EQ (params.size(), (int) specs.size() + 1);
+    ASSERT_EQ (params.size(), (int) definitions.size() + 1);
 
-    for (size_t i = 0; i < specs.size(); ++i)
+    for (size_t i = 0; i < definitions.size(); ++i)
     {
-        const auto& spec = specs[i];
+        const auto& definition = definitions[i];
         auto* p = params[(int) i];
-        EXPECT_EQ (p->getName (128), spec.name) << "host index " << i;
+        EXPECT_EQ (p->getName (128), definition.name) << "host index " << i;
 
-        const auto expectedDefault = spec.range.convertTo0to1 (spec.defaultValue);
-        EXPECT_NEAR (p->getDefaultValue(), expectedDefault, 1.0e-6f) << spec.id;
-        EXPECT_TRUE (p->isAutomatable()) << spec.id;
+        const auto expectedDefault = definition.range.convertTo0to1 (definition.defaultValue);
+        EXPECT_NEAR (p->getDefaultValue(), expectedDefault, 1.0e-6f) << definition.id;
+        EXPECT_TRUE (p->isAutomatable()) << definition.id;
     }
 
     auto* bypass = params.getLast();

@@ -1,4 +1,4 @@
-// Part 1.144 (Waveshaper) and the drive stage of Part 1.124 that wraps it: transparent at drive 0,
+// The Waveshaper and the engine's drive stage that wraps it: transparent at drive 0,
 // bounded once a full stage runs, more harmonics with more drive, finite for harsh inputs.
 
 #include "dsp/Waveshaper.h"

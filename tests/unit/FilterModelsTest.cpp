@@ -1,4 +1,4 @@
-// Part 1.144: the three filter models, measured: the Clean model's magnitude response against the
+// The three filter models, measured: the Clean model's magnitude response against the
 // trapezoidal state-variable filter it is, its slopes, cutoff and resonance peak; the comb's peaks
 // at the harmonics of its frequency; the Bite model bounded under extreme drive and resonance;
 // mode, slope and polarity switches without clicks; finite output for harsh inputs.
@@ -601,7 +601,7 @@ class SlopeSwitch : public ::testing::TestWithParam<bool> {};
 
 TEST_P (SlopeSwitch, CrossFadesWithoutAClick)
 {
-    // The engine's slope fade (Part 1.124): stage B is cleared when 24 dB fades in, the position f
+    // The engine's slope fade: stage B is cleared when 24 dB fades in, the position f
     // rises over 3 ms, and slope24 changes when the fade ends. The switch toggles 12 <-> 24 dB.
     const bool hard = GetParam();
     const double fs = 96000.0, hz = 1000.0;
@@ -672,7 +672,7 @@ TEST (CombModel, PolaritySwitchDoesNotClick)
 }
 
 //==============================================================================
-// Resonance soft clip and gain compensation (Part 1.144 tables and edge cases).
+// Resonance soft clip and gain compensation (gain table and limits).
 
 TEST (ResonanceSoftClip, LimitsTowardFourAboveTwo)
 {

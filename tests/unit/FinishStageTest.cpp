@@ -1,4 +1,4 @@
-// Part 1.146: the finish stage, measured: the tilt's opposite shelving gains and its click-free
+// The finish stage, measured: the tilt's opposite shelving gains and its click-free
 // glide, the crossover bands summing flat when the dynamics do nothing, downward and upward
 // compression acting above and below their thresholds (and the 24 dB limit of the boost), attack
 // faster than release, and finite output for harsh inputs.
@@ -139,13 +139,13 @@ INSTANTIATE_TEST_SUITE_P (Tilts, TiltShelves,
 
 class TiltSplit : public ::testing::TestWithParam<float> {};
 
-TEST_P (TiltSplit, SplitFrequencyIsWhereBothPartsMeet)
+TEST_P (TiltSplit, SplitFrequencyIsWhereBothHalvesMeet)
 {
     // At the split the one-pole's low and high parts are equal in size and a quarter turn apart, so
     // tilting either way gives the same gain there: sqrt((gH² + gL²) / 2), +9.0 dB at full tilt.
     // This holds while the split is a small fraction of the rate: the matched one-pole's point of
     // equal parts lies above shelfHz by 0.6 % at 100 Hz, 2.6 % at 400 Hz, 6.7 % at 1 kHz and 19 % at
-    // 2.5 kHz (48 kHz rate), which the coefficient formula of Part 1.146 implies.
+    // 2.5 kHz (48 kHz rate), which the one-pole coefficient formula implies.
     const float shelf = GetParam();
     const double fs = 48000.0;
     auto up = makeTilt (fs, 1.0f, shelf), down = makeTilt (fs, -1.0f, shelf);
@@ -343,7 +343,7 @@ TEST (MultibandDynamics, BandsActIndependently)
     EXPECT_NEAR (loud.high - quiet.high, loud.clipGain - quiet.clipGain, 0.1);
 }
 
-TEST (MultibandDynamics, StaticGainLawMatchesThePartsExamples)
+TEST (MultibandDynamics, StaticGainLawMatchesWorkedExamples)
 {
     // -20 dB is above every downward threshold: cut (1/66.7 - 1)·(L - Td) dB, plus band gain and offset.
     EXPECT_NEAR (MultibandDynamics::staticGainDb (1, -20.0f), (1.0 / 66.7 - 1.0) * (-20.0 + 30.2) + 5.7 + 15.0, 1.0e-4);

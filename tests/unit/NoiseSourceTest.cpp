@@ -1,4 +1,4 @@
-// Part 1.141: noise sources, measured as a listener or DSP engineer would check them: spectral
+// Noise sources, measured as a listener or DSP engineer would check them: spectral
 // slopes over octave bands, level across sample rates, click rate, decay and amplitude of the
 // crackle types, reproducibility with a seed, and finite output.
 
@@ -166,9 +166,9 @@ TEST (NoiseSource, BrownCornerSitsNear151HzAtEveryRate)
 
 //==============================================================================
 // Level against sample rate. White's gain sqrt(sr/48000) keeps its density per Hz constant; brown's
-// leak and gain keep its corner (in Hz) and its total level constant (Part 1.140 step 15.4). Pink's
+// leak and gain keep its corner (in Hz) and its total level constant (set by preparation). Pink's
 // filter already has a density per Hz that does not depend on the rate (1/f), so the same gain makes
-// it 3 dB louder per doubling of the rate: that is what the Parts specify, and the case pins it.
+// it 3 dB louder per doubling of the rate: that is how the engine is defined, and the case pins it.
 
 struct LevelCase
 {
