@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "dsp/EngineMath.h"
+#include "dsp/FilterModels.h"
 
 namespace
 {
@@ -102,12 +103,7 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     for (size_t c = 0; c < 2; ++c)
     {
         filters.stageA[c].prepare (osr);
-        filters.stageB[c].prepare (osr);
-        if (filters.stageB[c].q != 0.707f)
-        {
-            filters.stageB[c].q = 0.707f;
-            filters.stageB[c].updateCoefficients();
-        }
+        filtermodels::prepareCleanStageB (filters.stageB[c], osr);
         filters.comb[c].prepare (osr, filterType == 0 ? -1.0f : 1.0f);
 
         noise.cutoffNoise[c].prepare (sr, cutoffNoiseSeeds[c]);

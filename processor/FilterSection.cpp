@@ -2,20 +2,13 @@
 // the slope over 3 ms, the type inside each filter over 3 ms.
 #include "processor/PluginProcessor.h"
 
+#include "dsp/FilterModels.h"
+
 namespace
 {
-constexpr int clean = 0, comb = 1, bite = 2;
-
-// Low Cut runs the filters as high-passes, High Cut as low-passes.
-int filterModeFor (int filterType) noexcept
-{
-    return filterType == 0 ? MultimodeFilter::highPass : filterType == 1 ? MultimodeFilter::bandPass : MultimodeFilter::lowPass;
-}
-
-float resonanceAmount (float q) noexcept
-{
-    return juce::jlimit (0.0f, 1.0f, (q - 0.1f) / 9.9f);
-}
+using filtermodels::clean;
+using filtermodels::comb;
+using filtermodels::bite;
 } // namespace
 
 void KorvaLabAudioProcessor::setUpFilterSwitches (BlockContext& ctx)
@@ -57,7 +50,7 @@ void KorvaLabAudioProcessor::setUpFilterSwitches (BlockContext& ctx)
 
     filters.bite.setMode (juce::jlimit (0, 2, filterType));
 
-    const auto mode = filterModeFor (filterType);
+    const auto mode = filtermodels::cleanModeForFilterType (filterType);
     for (size_t c = 0; c < (size_t) ctx.numChannels; ++c)
     {
         filters.stageA[c].setMode (mode);
@@ -91,20 +84,12 @@ float KorvaLabAudioProcessor::processFilterModel (int model, int channel, float 
 
     switch (model)
     {
-        case comb: return filters.comb[c].processSample (x);
-        case bite: return filters.bite.processSample (channel, x);
-        case clean: break;
-        default: return x;
+        case comb:  return filters.comb[c].processSample (x);
+        case bite:  return filters.bite.processSample (channel, x);
+        case clean: return filtermodels::processCleanModel (filters.stageA[c], filters.stageB[c], filters.slope24,
+                                                           slopeFadeRuns, slopeFadePosition, x);
+        default:    return x;
     }
-
-    const auto a = filters.stageA[c].processSample (x);
-    if (slopeFadeRuns)
-    {
-        const auto b = filters.stageB[c].processSample (a);
-        const auto f = slopeFadePosition;
-        return filters.slope24 ? (1.0f - f) * b + f * a : (1.0f - f) * a + f * b;
-    }
-    return filters.slope24 ? filters.stageB[c].processSample (a) : a;
 }
 
 void KorvaLabAudioProcessor::setFilterModelParameters (int model, int channel, float cutoffHz, float q,
@@ -113,46 +98,10 @@ void KorvaLabAudioProcessor::setFilterModelParameters (int model, int channel, f
     const auto c = (size_t) channel;
 
     if (model == clean)
-    {
-        auto& a = filters.stageA[c];
-        if (cutoffHz != a.cutoffHz || q != a.q)
-        {
-            a.cutoffHz = cutoffHz;
-            a.q = q;
-            a.updateCoefficients();
-        }
-
-        auto& b = filters.stageB[c];
-        if ((slopeSelects24 || filters.slopeFadeRunning()) && cutoffHz != b.cutoffHz)
-        {
-            b.cutoffHz = cutoffHz;
-            b.updateCoefficients();
-        }
-    }
+        filtermodels::setCleanModelParameters (filters.stageA[c], filters.stageB[c], cutoffHz, q,
+                                               slopeSelects24 || filters.slopeFadeRunning());
     else if (model == comb)
-    {
-        auto& f = filters.comb[c];
-        if (cutoffHz != f.frequencyHz)
-        {
-            f.frequencyHz = cutoffHz;
-            f.updateDelay();
-        }
-        f.feedback = juce::jlimit (0.0f, 0.97f, 0.66f + 0.31f * std::sqrt (resonanceAmount (q)));
-    }
+        filtermodels::setCombModelParameters (filters.comb[c], cutoffHz, q);
     else if (model == bite)
-    {
-        auto& f = filters.bite;
-        const auto normalised = juce::jlimit (0.00001, 0.49, (double) cutoffHz / f.sampleRate);
-        const auto r = juce::jlimit (0.0, 1.0, ((double) q - 0.1) / 9.9);
-        f.g[c] = std::tan (juce::MathConstants<double>::pi * normalised);
-        f.k[c] = 1.0 / (12.0 * r * r + (f.mode == BiteFilter::bandPass ? 0.5 : 0.7071));
-    }
-}
-
-float KorvaLabAudioProcessor::applyResonanceSoftClip (float amount, float y) noexcept
-{
-    if (amount <= 0.0f || std::abs (y) <= 2.0f)
-        return y;
-    const auto limited = std::copysign (2.0f + 2.0f * std::tanh ((std::abs (y) - 2.0f) * 0.5f), y);
-    return y + (limited - y) * amount;
+        filtermodels::setBiteModelParameters (filters.bite, channel, cutoffHz, q);
 }

@@ -176,8 +176,6 @@ private:
     bool outputIsFinite (const juce::AudioBuffer<float>&, const BlockContext&) const noexcept;
     void resetDsp();
 
-    static float applyResonanceSoftClip (float amount, float y) noexcept;
-
     //==============================================================================
     // Sound engine
     std::array<std::array<korva::RawValue, korva::numModTargets>, korva::numModSources> depthByTarget {};

@@ -2,13 +2,14 @@
 // cutoff, the decay burst and the filter section at the oversampled rate.
 #include "processor/PluginProcessor.h"
 
+#include "dsp/FilterModels.h"
+
 #include <cmath>
 
 namespace
 {
 constexpr float kLfoCutOctaves = 9.966f;  // the 20 Hz to 20 kHz range in octaves
 constexpr float kFbMax = 0.45f;
-constexpr float modelGainExponents[] { 1.0f, 0.0f, 0.4f };  // Clean, Comb, Bite
 constexpr int comb = 1;
 
 using T = ModulationTargets::Target;
@@ -162,9 +163,9 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         float modelGain[3] { 1.0f, 1.0f, 1.0f };
         if (q > 2.0f)
         {
-            modelGain[filters.currentModel] = std::pow (2.0f / q, modelGainExponents[filters.currentModel]);
+            modelGain[filters.currentModel] = filtermodels::resonanceGainCompensation (filters.currentModel, q);
             if (filters.modelFadeRunning())
-                modelGain[filters.pendingModel] = std::pow (2.0f / q, modelGainExponents[filters.pendingModel]);
+                modelGain[filters.pendingModel] = filtermodels::resonanceGainCompensation (filters.pendingModel, q);
         }
 
         // The noise pair: width 0 moves both channels' cutoffs together, width 1 independently.
