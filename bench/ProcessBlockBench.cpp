@@ -32,11 +32,15 @@ void switchEverythingOn (KorvaLabAudioProcessor& p)
 void runProcessBlock (benchmark::State& state, bool everything)
 {
     KorvaLabAudioProcessor p;
-    // The start settings: a high cut wide open with no noise modulation.
+    // The start settings: a high cut wide open, its noise amount brought in by the first macro.
     setPlain (p, "filterType", 2);
     setPlain (p, "cutoff", 20000);
     setPlain (p, "resonance", 0.1f);
     setPlain (p, "amount", 0);
+    setPlain (p, "macro1", 0.715f);
+    setPlain (p, "macro1ToAmount", 1);
+    setPlain (p, "macro2ToCutoff", -1);
+    setPlain (p, "macro3ToReso", 1);
     if (everything)
         switchEverythingOn (p);
 

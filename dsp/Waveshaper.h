@@ -52,7 +52,7 @@ struct Waveshaper
                 b = shape (b);
 
         const double angle = std::min (std::abs (b) * halfPi, halfPi);
-        const double c = stages > 0.0 ? std::sin (angle) : 1.0 - std::cos (angle);
+        const double c = stages > 0.0 ? sineOfQuarterTurn (angle) : 1.0 - std::cos (angle);
         x = b > 0.0 ? (1.0 - blend) * b + blend * c
                     : (1.0 - blend) * b - blend * c;
     }
@@ -112,10 +112,21 @@ struct Waveshaper
         return x + ((float) y - x) * drive;
     }
 
+    /** sin(a) for a in [0, pi/2], within 1e-15 of std::sin. The drive stage evaluates up to 14 of
+        these per sample and channel at the oversampled rate, where the library call dominated the
+        engine's cost; the series needs no range reduction over this quarter turn. */
+    static inline double sineOfQuarterTurn (double a) noexcept
+    {
+        const double a2 = a * a;
+        return a * (1.0 + a2 * (-1.0 / 6.0 + a2 * (1.0 / 120.0 + a2 * (-1.0 / 5040.0 + a2 * (1.0 / 362880.0
+                 + a2 * (-1.0 / 39916800.0 + a2 * (1.0 / 6227020800.0 + a2 * (-1.0 / 1307674368000.0
+                 + a2 * (1.0 / 355687428096000.0 + a2 * (-1.0 / 121645100408832000.0))))))))));
+    }
+
 private:
     static inline double shape (double v) noexcept
     {
-        const double s = std::sin (std::min (std::abs (v) * 1.57079633, 1.57079633));
+        const double s = sineOfQuarterTurn (std::min (std::abs (v) * 1.57079633, 1.57079633));
         return v > 0.0 ? s : -s;
     }
 };

@@ -2,6 +2,8 @@
 // volume, the meters and display values, the recovery from non-finite output and the bypass.
 #include "processor/PluginProcessor.h"
 
+#include "dsp/FastMath.h"
+
 #include <cmath>
 
 namespace
@@ -266,7 +268,7 @@ void KorvaLabAudioProcessor::mixDryWet (juce::AudioBuffer<float>& buffer, const 
             wetLow += (preGranularBuffer.getReadPointer (c)[i] - wetLow) * bassRestoreCoefficient;
 
             auto* out = buffer.getWritePointer (c);
-            out[i] = (std::tanh (0.7f * (dryLow - wetLow)) + out[i]) * m + d * (1.0f - m);
+            out[i] = (fastTanh (0.7f * (dryLow - wetLow)) + out[i]) * m + d * (1.0f - m);
         }
     }
 }

@@ -2,6 +2,7 @@
 // cutoff, the decay burst and the filter section at the oversampled rate.
 #include "processor/PluginProcessor.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/FilterModels.h"
 
 #include <cmath>
@@ -136,6 +137,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
     auto* volumeModulation = modulationBuffer.getWritePointer (0);
     auto* mixModulation = modulationBuffer.getWritePointer (1);
     SampleSums sums;
+    float gainQ = -1.0f, modelGain[3] { 1.0f, 1.0f, 1.0f };  // the loudness compensation only moves with Q
 
     for (int i = 0; i < ctx.numSamples; ++i)
     {
@@ -160,12 +162,11 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         const auto cutoffOffset = kLfoCutOctaves * sums[T::cutoff];
         const auto q = juce::jlimit (0.1f, 10.0f, resonanceBase + 9.9f * sums[T::reso]);
         const auto softClip = juce::jlimit (0.0f, 1.0f, (q - 2.0f) * 0.5f);
-        float modelGain[3] { 1.0f, 1.0f, 1.0f };
-        if (q > 2.0f)
+        if (q != gainQ)
         {
-            modelGain[filters.currentModel] = filtermodels::resonanceGainCompensation (filters.currentModel, q);
-            if (filters.modelFadeRunning())
-                modelGain[filters.pendingModel] = filtermodels::resonanceGainCompensation (filters.pendingModel, q);
+            gainQ = q;
+            for (int m = 0; m < 3; ++m)
+                modelGain[m] = filtermodels::resonanceGainCompensation (m, q);
         }
 
         // The noise pair: width 0 moves both channels' cutoffs together, width 1 independently.
@@ -291,7 +292,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
                 if (drive > 0.0f)
                     x = filters.waveshaper.processDriveStage (c, x, drive);
                 if (feedback != 0.0f)
-                    x += std::tanh (filters.feedbackSignal[(size_t) c]) * feedback;
+                    x += fastTanh (filters.feedbackSignal[(size_t) c]) * feedback;
 
                 const auto yc = processFilterModel (filters.currentModel, c, x, slopeFade, f);
                 float out, raw;

@@ -101,7 +101,7 @@ TEST (Waveshaper, FullDriveIsSixFullStagesAndThreeQuartersOfASeventh)
         double b = x;
         for (int i = 0; i < 6; ++i)
             b = stage (b);
-        EXPECT_NEAR (shaped (w, x), 0.25 * b + 0.75 * stage (b), 1.0e-15) << x;
+        EXPECT_NEAR (shaped (w, x), 0.25 * b + 0.75 * stage (b), 1.0e-14) << x;  // seven series sines
     }
 }
 
@@ -202,3 +202,14 @@ INSTANTIATE_TEST_SUITE_P (HarshInputs, DriveStageHarsh,
                                               ::testing::Values (0.01f, 0.5f, 1.0f)));
 
 } // namespace filter_drive_test
+
+TEST (Waveshaper, QuarterTurnSineMatchesTheLibrary)
+{
+    double worst = 0.0;
+    for (int i = 0; i <= 100000; ++i)
+    {
+        const auto a = 1.57079633 * i / 100000.0;
+        worst = std::max (worst, std::abs (Waveshaper::sineOfQuarterTurn (a) - std::sin (a)));
+    }
+    EXPECT_LT (worst, 1.0e-15);
+}

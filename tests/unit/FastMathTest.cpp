@@ -1,0 +1,17 @@
+#include "dsp/FastMath.h"
+
+#include <gtest/gtest.h>
+
+TEST (FastMath, TanhStaysWithinAFewUnitsOfTheLibrary)
+{
+    double worst = 0.0;
+    for (int i = -2000000; i <= 2000000; ++i)
+    {
+        const auto x = (float) i * 1.0e-5f;
+        worst = std::max (worst, std::abs ((double) fastTanh (x) - std::tanh ((double) x)));
+    }
+    EXPECT_LT (worst, 4.0e-7);
+    EXPECT_EQ (fastTanh (1.0e6f), fastTanh (8.0f));
+    EXPECT_LE (std::abs (fastTanh (-1.0e6f)), 1.0f);
+    EXPECT_EQ (fastTanh (0.0f), 0.0f);
+}
