@@ -28,10 +28,8 @@ void Lfo::reset()
     heldValue = nextRandomValue = drawBipolar();
 }
 
-float Lfo::nextSample() noexcept
+void Lfo::advancePhase() noexcept
 {
-    auto value = shapeAt (phase);
-
     phase += increment;
 
     if (phase >= 1.0f)
@@ -41,6 +39,21 @@ float Lfo::nextSample() noexcept
         heldValue = nextRandomValue;
         nextRandomValue = drawBipolar();
     }
+}
+
+void Lfo::skipSample() noexcept
+{
+    // A smoothed shape needs its output history; the others are pure functions of the phase.
+    if (isSmoothedWave())
+        nextSample();
+    else
+        advancePhase();
+}
+
+float Lfo::nextSample() noexcept
+{
+    auto value = shapeAt (phase);
+    advancePhase();
 
     if (isSmoothedWave())
         value = output + (value - output) * smoothing;

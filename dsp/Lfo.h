@@ -26,6 +26,10 @@ struct Lfo
 
     float nextSample() noexcept;
 
+    /** Moves on by one sample like nextSample(), for an owner that does not need the value: the
+        phase and the random values advance exactly the same way. */
+    void skipSample() noexcept;
+
     /** The raw shape of the current `wave` at phase x (0 <= x < 1), without smoothing or side effects. */
     float shapeAt (float x) const noexcept;
 
@@ -40,6 +44,7 @@ struct Lfo
     juce::Random random;
 
 private:
+    void advancePhase() noexcept;
     float drawBipolar() noexcept;
     bool isSmoothedWave() const noexcept;
 };

@@ -186,10 +186,14 @@ void KorvaLabAudioProcessor::addSampleModulation (int sample, SampleSums& sums)
 
     for (size_t l = 0; l < 2; ++l)
     {
-        const auto y = lfos[l].lfo.nextSample();
+        // An idle LFO still runs on, so that it is in phase when it wakes up.
         if (modulation.lfoIdle[l])
+        {
+            lfos[l].lfo.skipSample();
             continue;
+        }
 
+        const auto y = lfos[l].lfo.nextSample();
         const auto g = y * modulation.lfoDepthMultiplier[l] * lfos[l].depth.getNextValue();
         for (size_t t = 0; t < sums.size(); ++t)
             sums[t] += g * lfos[l].targets.smoothers[t].getNextValue();

@@ -277,3 +277,27 @@ TEST (ModulationSources, SourceWakesUpForARampAndSleepsAfterIt)
     EXPECT_TRUE (slot.isIdle());
     EXPECT_TRUE (slot.targets.isIdle());
 }
+
+TEST (Lfo, SkippingSamplesKeepsPhaseAndRandomValuesInStep)
+{
+    for (int wave = 0; wave < Lfo::numWaves; ++wave)
+    {
+        Lfo a, b;
+        for (auto* l : { &a, &b })
+        {
+            l->prepare (48000.0);
+            l->random.setSeed (99);
+            l->reset();
+            l->wave = wave;
+            l->increment = 7.0f / 48000.0f;
+        }
+        for (int i = 0; i < 20000; ++i)
+        {
+            a.nextSample();
+            b.skipSample();
+        }
+        EXPECT_EQ (a.phase, b.phase) << wave;
+        EXPECT_EQ (a.heldValue, b.heldValue) << wave;
+        EXPECT_EQ (a.nextSample(), wave >= 2 && wave <= 4 ? b.nextSample() : b.shapeAt (b.phase)) << wave;
+    }
+}
