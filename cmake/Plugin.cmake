@@ -39,3 +39,77 @@ target_link_libraries(Tarnovela
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+# The factory presets, compiled into the plug-in by the framework's binary-data builder. The order
+# of this list is the order of the embedded set and of the factory presets that the plug-in
+# delivers: the manifest first, then the presets. The files are written by
+# scripts/make_factory_presets.cpp (see there for how to regenerate them).
+juce_add_binary_data(TarnovelaFactoryPresetData
+    NAMESPACE FactoryPresetData
+    HEADER_NAME FactoryPresetData.h
+    SOURCES
+    "${CMAKE_SOURCE_DIR}/resources/manifest.json"
+    "${CMAKE_SOURCE_DIR}/resources/Init.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Start.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Bassdrone will shine.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Kick Texture.preset"
+    "${CMAKE_SOURCE_DIR}/resources/My Favorite HiHat Preset.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Noise Accent.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Your Percs Need Grit.preset"
+    "${CMAKE_SOURCE_DIR}/resources/AM Radio.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Bus Polish.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Comb Choir.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Duck Pump.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Dust  Air.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Feedback Screamer.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Fireside.preset"
+    "${CMAKE_SOURCE_DIR}/resources/First Bite.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Gate Sixteen.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Ghost Shaker.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Grain Avalanche.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Grain Halo.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Half Pump.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Hollow Talker.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Kick Dub Tail.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Loop Duster.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Metal Hat.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Mosquito Swarm.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Open Hat Grit.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Pad Undertow.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Rumble Decks.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Siren Howl.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Storm Warning.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Sub Growl.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Tape Breath.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Transient Ducker.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Triplet Chop.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Vocal Air.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Wax Pops.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Bit Rot.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Boom Tail.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Cave In.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Cicada Chatter.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Clap Room.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Drum Glue.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Flutter Mix.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Gentle Motion.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Noise Pump.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Pitch Dice.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Ride Shimmer.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Riser Coil.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Snare Fur.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Space Echo Duck.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Strobe Width.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Swing Gate.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Telephone Line.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Warm Tremolo.preset"
+    "${CMAKE_SOURCE_DIR}/resources/Wind Tunnel.preset"
+)
+
+target_link_libraries(Tarnovela PRIVATE TarnovelaFactoryPresetData)
+
+# Writes the files above and measures the presets' sound; built with everything, run by hand.
+add_executable(tarnovela_make_factory_presets "${CMAKE_SOURCE_DIR}/scripts/make_factory_presets.cpp")
+target_include_directories(tarnovela_make_factory_presets PRIVATE $<TARGET_PROPERTY:Tarnovela,INCLUDE_DIRECTORIES>)
+target_compile_definitions(tarnovela_make_factory_presets PRIVATE $<TARGET_PROPERTY:Tarnovela,COMPILE_DEFINITIONS>)
+target_link_libraries(tarnovela_make_factory_presets PRIVATE Tarnovela ${CMAKE_DL_LIBS})

@@ -1,7 +1,21 @@
 #include "processor/PluginProcessor.h"
 
+#include "presets/FactoryPresets.h"
 #include "presets/PatchRandomizer.h"
 #include "presets/PresetManager.h"
+
+namespace
+{
+// The randomizer works on the parameter tree; while its class is still the bare placeholder it
+// has no such constructor, and is made without one.
+std::unique_ptr<PatchRandomizer> makePatchRandomizer (juce::AudioProcessorValueTreeState& tree)
+{
+    if constexpr (std::is_constructible_v<PatchRandomizer, juce::AudioProcessorValueTreeState&>)
+        return std::make_unique<PatchRandomizer> (tree);
+    else
+        return std::make_unique<PatchRandomizer>();
+}
+} // namespace
 
 KorvaLabAudioProcessor::KorvaLabAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -9,6 +23,17 @@ KorvaLabAudioProcessor::KorvaLabAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
+    presetManager = std::make_unique<korva::PresetManager> (parameters, "KORVA", "Tarnovela", "Ktvl", "1.1.0",
+                                                            [] { return korva::buildFactoryPresetList(); });
+    patchRandomizer = makePatchRandomizer (parameters);
+
+    // Every preset passes through the migration, whichever layout it was saved with.
+    presetManager->onBeforeStateLoad = [this] (juce::ValueTree& tree) { migrateState (tree); };
+
+    // A new instance starts on the start preset; without it, it keeps the layout's defaults.
+    presetManager->loadFactoryPresetSync ("factory-start-0001");
+
+    // Set after the start preset, so that the property is there even when that could not be applied.
     if (parameters.state.isValid())
         parameters.state.setProperty ("schemaVersion", 2, nullptr);
 
@@ -93,6 +118,11 @@ void KorvaLabAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     migrateState (tree);
     parameters.replaceState (tree);
+
+    // The restored state is the host's, not a preset's: the manager forgets its current preset
+    // (on the message thread, whichever thread the host restores on).
+    if (presetManager != nullptr)
+        presetManager->clearCurrentPresetAsync();
 }
 
 //==============================================================================

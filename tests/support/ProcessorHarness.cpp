@@ -9,6 +9,11 @@ ProcessorHarness::ProcessorHarness (double rate, int size, int oversamplingIndex
     layout.outputBuses.add (set);
     processor.setBusesLayout (layout);
 
+    // A new processor starts on the factory start preset; the engine tests are written against
+    // the parameter layout's defaults.
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
     processor.oversamplingIndex = oversamplingIndex;
     processor.setRateAndBufferSizeDetails (rate, size);
     processor.prepareToPlay (rate, size);
