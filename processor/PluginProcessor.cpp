@@ -95,7 +95,11 @@ void KorvaLabAudioProcessor::trackOpenEditor (bool opened) noexcept
 //==============================================================================
 void KorvaLabAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock sl (stateLock);
+        state = parameters.copyState();
+    }
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -117,7 +121,10 @@ void KorvaLabAudioProcessor::setStateInformation (const void* data, int sizeInBy
     }
 
     migrateState (tree);
-    parameters.replaceState (tree);
+    {
+        const juce::ScopedLock sl (stateLock);
+        parameters.replaceState (tree);
+    }
 
     // The restored state is the host's, not a preset's: the manager forgets its current preset
     // (on the message thread, whichever thread the host restores on).

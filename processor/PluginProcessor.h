@@ -88,6 +88,10 @@ public:
     int preparedBlockSize = 512;
     juce::CriticalSection dspLock;
 
+    /** Keeps the host's state copy and restore apart from edits of the tree's own children
+        (the macro names) made on the message thread. Never taken on the audio thread. */
+    juce::CriticalSection stateLock;
+
     LevelMeters levels;
     std::atomic<int> openEditorCount { 0 };
     VizSnapshot vizSnapshot;

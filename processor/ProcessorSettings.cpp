@@ -43,26 +43,22 @@ void KorvaLabAudioProcessor::setMacroName (int index, const juce::String& name)
     const auto key = macroNameKey (index);
     const auto text = name.trim().substring (0, maxMacroNameLength);
 
-    // A host thread may be copying the live tree for getStateInformation right now, and the
-    // parameter tree's lock is private to the framework. So the edit is made on a copy and
-    // swapped in with replaceState: both copyState and replaceState hold that lock, so the
-    // host always sees either the old tree or the new one, never one half-changed.
+    // A host thread may be copying or replacing the tree for the state chunk right now; stateLock
+    // keeps this edit of the live tree out of the middle of that.
     if (! alreadyHolds (parameters.state.getChildWithName (uiMetaType), key, text))
     {
-        auto state = parameters.copyState();
-        auto uiMeta = state.getChildWithName (uiMetaType);
+        const juce::ScopedLock sl (stateLock);
+        auto uiMeta = parameters.state.getChildWithName (uiMetaType);
         if (! uiMeta.isValid())
         {
             uiMeta = juce::ValueTree (uiMetaType);
-            state.appendChild (uiMeta, nullptr);
+            parameters.state.appendChild (uiMeta, nullptr);
         }
 
         if (text.isNotEmpty())
             uiMeta.setProperty (key, text, nullptr);
         else
             uiMeta.removeProperty (key, nullptr);
-
-        parameters.replaceState (state);
     }
 
     // Marked even when the name did not change, as the page expects a fresh state after every edit.
