@@ -1,5 +1,7 @@
 #include "dsp/GranularEngine.h"
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -171,7 +173,7 @@ float GranularEngine::feedbackWrite (int channel, float echo, float input, float
     dcInput[(size_t) channel] = echo;
     dcOutput[(size_t) channel] = y;
 
-    const auto write = std::tanh (y) * fb + input;
+    const auto write = fastTanh (y) * fb + input;
     return std::abs (write) < 1.0e-20f ? 0.0f : write;
 }
 

@@ -1,5 +1,7 @@
 #include "dsp/MultibandDynamics.h"
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -100,8 +102,8 @@ void MultibandDynamics::process (juce::AudioBuffer<float>& buffer) noexcept
                 float& e = envelope[b][c];
                 e = p + (e - p) * (p > e ? attackCoefficient[b] : releaseCoefficient[b]);
 
-                // 20·log10(sqrt(e)) = 10·log10(e)
-                const float levelDb = e > 0.0f ? std::max (10.0f * std::log10 (e), levelFloorDb) : levelFloorDb;
+                // 20·log10(sqrt(e)) = 10·log10(e) = 3.0103·log2(e)
+                const float levelDb = e > 0.0f ? std::max (3.0102999566398120f * std::log2 (e), levelFloorDb) : levelFloorDb;
                 const float gainDb = staticGainDb (b, levelDb) * depthNow;
                 sum += decibelsToGainOrZero (gainDb) * v;
             }
@@ -109,7 +111,7 @@ void MultibandDynamics::process (juce::AudioBuffer<float>& buffer) noexcept
             if (depthNow > 0.0f)
             {
                 const float a = std::min (depthNow, 1.0f);
-                sum = (1.0f - a) * sum + a * std::tanh (sum);
+                sum = (1.0f - a) * sum + a * fastTanh (sum);
             }
 
             data[c][i] = sum * wet + x * dry;

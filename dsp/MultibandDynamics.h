@@ -100,6 +100,7 @@ struct MultibandDynamics
 
     static inline float decibelsToGainOrZero (float db) noexcept
     {
-        return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+        // 10^(db/20) as a power of two: six of these run per sample and channel.
+        return db <= -100.0f ? 0.0f : std::exp2 (db * 0.16609640474436813f);
     }
 };
