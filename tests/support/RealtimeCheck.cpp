@@ -53,6 +53,8 @@ Counts disarm() noexcept
 }
 } // namespace rtcheck
 
+// A thread sanitizer build brings its own allocator and lock interceptors; ours would fight them.
+#if ! defined (__SANITIZE_THREAD__)
 extern "C"
 {
 void* malloc (size_t size)
@@ -121,3 +123,4 @@ int nanosleep (const struct timespec* req, struct timespec* rem)
     return real (req, rem);
 }
 }
+#endif

@@ -11,6 +11,16 @@ struct Counts
     long blockingCalls = 0;
 };
 
+/** False in a thread sanitizer build, where the sanitizer's own interceptors take the place of ours. */
+constexpr bool isAvailable()
+{
+   #if defined (__SANITIZE_THREAD__)
+    return false;
+   #else
+    return true;
+   #endif
+}
+
 void arm() noexcept;
 Counts disarm() noexcept;
 } // namespace rtcheck

@@ -35,6 +35,9 @@ void moveContinuousControls (ProcessorHarness& h, juce::Random& random)
 
 TEST (RealtimeSafety, TheCheckSeesAllocationsAndLocks)
 {
+    if (! rtcheck::isAvailable())
+        GTEST_SKIP() << "the thread sanitizer replaces the allocation and lock hooks";
+
     juce::CriticalSection lock;
     rtcheck::arm();
     int* volatile p = new int[64];
@@ -47,6 +50,9 @@ TEST (RealtimeSafety, TheCheckSeesAllocationsAndLocks)
 
 TEST (RealtimeSafety, ProcessingNeverAllocatesLocksOrWaits)
 {
+    if (! rtcheck::isAvailable())
+        GTEST_SKIP() << "the thread sanitizer replaces the allocation and lock hooks";
+
     for (int oversampling : { 0, 1, 2 })
     {
         ProcessorHarness h (48000.0, 512, oversampling);
@@ -86,6 +92,9 @@ TEST (RealtimeSafety, ProcessingNeverAllocatesLocksOrWaits)
 
 TEST (RealtimeSafety, OnlyABlockLargerThanPreparedMayAllocate)
 {
+    if (! rtcheck::isAvailable())
+        GTEST_SKIP() << "the thread sanitizer replaces the allocation and lock hooks";
+
     ProcessorHarness h (48000.0, 512, 1);
     juce::AudioBuffer<float> big (2, 6000);
     testsignals::fillNoise (big, 0.5f);
