@@ -11,8 +11,16 @@ configure_and_build -DTARNOVELA_BUILD_TESTS=ON -DTARNOVELA_BUILD_BENCH=ON
 rm -rf "$build_dir/test-user-data"
 
 cd "$build_dir"
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
-    xvfb-run -a ctest --output-on-failure -j "$(nproc)"
-else
-    ctest --output-on-failure -j "$(nproc)"
-fi
+run() {
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+        xvfb-run -a "$@"
+    else
+        "$@"
+    fi
+}
+
+# Tests that wait on the message thread's timers run on their own: under a full parallel load a
+# timer can run late enough to blur what they measure.
+timed='^(Preset|MacroNames|ProcessorWiring|UiSettings)'
+run ctest --output-on-failure -j "$(nproc)" -E "$timed"
+run ctest --output-on-failure -R "$timed"

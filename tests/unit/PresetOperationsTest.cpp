@@ -28,7 +28,7 @@ TEST_F (PresetOperations, SavedPresetReadsBackWithStateAndMetadataAndBecomesCurr
 {
     processor.setValue ("gain", 0.8f);
     processor.setValue ("mode", 2.0f);
-    runMessageLoop (80);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return changeCount > 0; }));
     ASSERT_TRUE (manager->isModified());
     changeCount = 0;
 
@@ -48,7 +48,8 @@ TEST_F (PresetOperations, SavedPresetReadsBackWithStateAndMetadataAndBecomesCurr
     EXPECT_EQ (current()["uuid"].toString(), saved->metadata.uuid);
     EXPECT_EQ (current()["name"].toString(), "My Lead");
     EXPECT_FALSE (manager->isModified());
-    runMessageLoop (10);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return changeCount > 0; }));
+    runMessageLoop (60);
     EXPECT_EQ (changeCount, 1);
 }
 

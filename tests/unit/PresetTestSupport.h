@@ -138,6 +138,20 @@ inline void runMessageLoop (int milliseconds)
     while (juce::Time::getMillisecondCounter() < end);
 }
 
+/** Delivers messages until the condition holds or the time is up; true when it holds. Waiting for
+    the event itself keeps the tests honest on a loaded machine, where timers run late. */
+inline bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        runMessageLoop (1);
+    }
+    return true;
+}
+
 inline void writeText (const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();
