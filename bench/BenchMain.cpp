@@ -1,3 +1,19 @@
 #include <benchmark/benchmark.h>
+#include <juce_core/juce_core.h>
 
-BENCHMARK_MAIN();
+#include <cstdlib>
+
+int main (int argc, char** argv)
+{
+    // A processor creates its preset folder when it is made; the benchmarks keep theirs out of the
+    // real per-user folder unless told where to put it.
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tarnovela-bench-user-data");
+    ::setenv ("TARNOVELA_USER_DATA_DIR", scratch.getFullPathName().toRawUTF8(), 0);
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

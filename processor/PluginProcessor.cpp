@@ -4,19 +4,6 @@
 #include "presets/PatchRandomizer.h"
 #include "presets/PresetManager.h"
 
-namespace
-{
-// The randomizer works on the parameter tree; while its class is still the bare placeholder it
-// has no such constructor, and is made without one.
-std::unique_ptr<PatchRandomizer> makePatchRandomizer (juce::AudioProcessorValueTreeState& tree)
-{
-    if constexpr (std::is_constructible_v<PatchRandomizer, juce::AudioProcessorValueTreeState&>)
-        return std::make_unique<PatchRandomizer> (tree);
-    else
-        return std::make_unique<PatchRandomizer>();
-}
-} // namespace
-
 KorvaLabAudioProcessor::KorvaLabAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -25,7 +12,7 @@ KorvaLabAudioProcessor::KorvaLabAudioProcessor()
 {
     presetManager = std::make_unique<korva::PresetManager> (parameters, "KORVA", "Tarnovela", "Ktvl", "1.1.0",
                                                             [] { return korva::buildFactoryPresetList(); });
-    patchRandomizer = makePatchRandomizer (parameters);
+    patchRandomizer = std::make_unique<PatchRandomizer> (parameters);
 
     // Every preset passes through the migration, whichever layout it was saved with.
     presetManager->onBeforeStateLoad = [this] (juce::ValueTree& tree) { migrateState (tree); };

@@ -5,10 +5,13 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 run_setup
-configure_and_build -DTARNOVELA_BUILD_TESTS=ON -DTARNOVELA_BUILD_BENCH=ON
 
-# The test folder for presets and settings starts empty on every run.
-rm -rf "$build_dir/test-user-data"
+# Everything this command starts keeps its presets and settings in the build folder, the plug-in
+# loaded by the build's own module scan included; the folder starts empty on every run.
+export TARNOVELA_USER_DATA_DIR="$build_dir/test-user-data"
+rm -rf "$TARNOVELA_USER_DATA_DIR"
+
+configure_and_build -DTARNOVELA_BUILD_TESTS=ON -DTARNOVELA_BUILD_BENCH=ON
 
 cd "$build_dir"
 run() {
