@@ -26,3 +26,33 @@ inline float fastTanh (float x) noexcept
     q = q * x2 + 4.89352518554385e-03f;
     return c * p / q;
 }
+
+/** sin(a) for a in [0, pi/2], within 1e-15 of std::sin: an odd series that needs no range reduction
+    over this quarter turn. The drive stage evaluates up to 14 of these per sample and channel at
+    the oversampled rate, where the library call dominated the engine's cost. */
+inline double sineOfQuarterTurn (double a) noexcept
+{
+    const double a2 = a * a;
+    return a * (1.0 + a2 * (-1.0 / 6.0 + a2 * (1.0 / 120.0 + a2 * (-1.0 / 5040.0 + a2 * (1.0 / 362880.0
+             + a2 * (-1.0 / 39916800.0 + a2 * (1.0 / 6227020800.0 + a2 * (-1.0 / 1307674368000.0
+             + a2 * (1.0 / 355687428096000.0 + a2 * (-1.0 / 121645100408832000.0))))))))));
+}
+
+/** tan(a) for a in [0, pi/2), within a few parts in 1e15 of std::tan: a rational fit over the
+    first eighth of a turn, and tan(a) = 1 / tan(pi/2 - a) above it. The filters recompute it for
+    every sample while the noise moves their cutoff, where the library call cost a fifth of the
+    engine. */
+inline double tangentBelowQuarterTurn (double a) noexcept
+{
+    const auto eighthTurn = [] (double x)
+    {
+        const double z = x * x;
+        const double p = (-1.30936939181383777646e4 * z + 1.15351664838587416140e6) * z - 1.79565251976484877988e7;
+        const double q = (((z + 1.36812963470692954678e4) * z - 1.32089234440210967447e6) * z
+                          + 2.50083801823357915839e7) * z - 5.38695755929454629881e7;
+        return x + x * z * p / q;
+    };
+
+    constexpr double quarterPi = 0.78539816339744830962, halfPi = 1.5707963267948966;
+    return a <= quarterPi ? eighthTurn (a) : 1.0 / eighthTurn (halfPi - a);
+}

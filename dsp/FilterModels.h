@@ -19,6 +19,7 @@
 // applyResonanceSoftClip is the soft limiter that follows every model.
 
 #include "dsp/BiteFilter.h"
+#include "dsp/FastMath.h"
 #include "dsp/CombFilter.h"
 #include "dsp/MultimodeFilter.h"
 
@@ -135,7 +136,7 @@ inline void setBiteModelParameters (BiteFilter& bite, int channel, float cutoffH
 {
     const double f = std::clamp ((double) cutoffHz / bite.sampleRate, 0.00001, 0.49);
     const double r = std::clamp (((double) q - 0.1) / 9.9, 0.0, 1.0);
-    bite.g[channel] = std::tan (3.141592653589793 * f);
+    bite.g[channel] = tangentBelowQuarterTurn (3.141592653589793 * f);
     bite.k[channel] = 1.0 / (12.0 * r * r + (bite.mode == BiteFilter::bandPass ? 0.5 : 0.7071));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastMath.h"
+
 // Filters and drive — the Clean model.
 //
 // A nonlinear topology-preserving (trapezoidal) state-variable filter in single precision: one
@@ -45,10 +47,22 @@ struct MultimodeFilter
     void updateCoefficients() noexcept
     {
         const double fc = cutoffHz < 10.0f ? 10.0 : std::min ((double) cutoffHz, 0.49 * sampleRate);
-        g = (float) std::tan (fc * 3.141592653589793 / sampleRate);
+        g = (float) tangentBelowQuarterTurn (fc * 3.141592653589793 / sampleRate);
         k = 1.0f / std::max (q, 0.05f);
         drive = std::clamp ((q - 2.0f) * 0.125f, 0.0f, 1.0f) * 0.9f;
         h = 1.0f / (1.0f + k * g + g * g);
+    }
+
+    /** Takes another filter's cutoff, q and the coefficients computed from them, leaving this
+        filter's state and mode alone: when both channels are set alike, one tangent serves both. */
+    void takeCoefficientsFrom (const MultimodeFilter& other) noexcept
+    {
+        cutoffHz = other.cutoffHz;
+        q = other.q;
+        g = other.g;
+        k = other.k;
+        h = other.h;
+        drive = other.drive;
     }
 
     /** 0 low-pass, 1 band-pass, 2 high-pass. A new mode starts a cross-fade from the old one. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastMath.h"
+
 // Filters and drive — the drive stage's shaping function.
 //
 // Cascaded sinusoidal shaping in double precision: drive d gives 6.75·d stages; each whole stage
@@ -110,17 +112,6 @@ struct Waveshaper
         driveCarry[channel] = 0.5 * o2;
 
         return x + ((float) y - x) * drive;
-    }
-
-    /** sin(a) for a in [0, pi/2], within 1e-15 of std::sin. The drive stage evaluates up to 14 of
-        these per sample and channel at the oversampled rate, where the library call dominated the
-        engine's cost; the series needs no range reduction over this quarter turn. */
-    static inline double sineOfQuarterTurn (double a) noexcept
-    {
-        const double a2 = a * a;
-        return a * (1.0 + a2 * (-1.0 / 6.0 + a2 * (1.0 / 120.0 + a2 * (-1.0 / 5040.0 + a2 * (1.0 / 362880.0
-                 + a2 * (-1.0 / 39916800.0 + a2 * (1.0 / 6227020800.0 + a2 * (-1.0 / 1307674368000.0
-                 + a2 * (1.0 / 355687428096000.0 + a2 * (-1.0 / 121645100408832000.0))))))))));
     }
 
 private:

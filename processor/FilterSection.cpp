@@ -98,8 +98,24 @@ void KorvaLabAudioProcessor::setFilterModelParameters (int model, int channel, f
     const auto c = (size_t) channel;
 
     if (model == clean)
-        filtermodels::setCleanModelParameters (filters.stageA[c], filters.stageB[c], cutoffHz, q,
-                                               slopeSelects24 || filters.slopeFadeRunning());
+    {
+        const bool updateStageB = slopeSelects24 || filters.slopeFadeRunning();
+        auto& a = filters.stageA[c];
+        const auto& left = filters.stageA[0];
+
+        // With no width the two channels' cutoffs agree; the right channel then copies what the
+        // left one has just computed instead of computing it again.
+        if (channel == 1 && juce::exactlyEqual (cutoffHz, left.cutoffHz) && juce::exactlyEqual (q, left.q)
+            && ! (juce::exactlyEqual (cutoffHz, a.cutoffHz) && juce::exactlyEqual (q, a.q)))
+        {
+            a.takeCoefficientsFrom (left);
+            if (updateStageB && ! juce::exactlyEqual (cutoffHz, filters.stageB[1].cutoffHz)
+                && juce::exactlyEqual (cutoffHz, filters.stageB[0].cutoffHz))
+                filters.stageB[1].takeCoefficientsFrom (filters.stageB[0]);
+        }
+
+        filtermodels::setCleanModelParameters (a, filters.stageB[c], cutoffHz, q, updateStageB);
+    }
     else if (model == comb)
         filtermodels::setCombModelParameters (filters.comb[c], cutoffHz, q);
     else if (model == bite)

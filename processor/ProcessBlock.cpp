@@ -233,6 +233,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         }
 
         float burst[2] {};
+        float lastExponent = 0.0f, lastOctaves = 1.0f;  // with no width both channels share one power
         for (int c = 0; c < ctx.numChannels; ++c)
         {
             auto x = pair[c];
@@ -257,7 +258,10 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
                 x = std::tanh (x * injectSaturation) / std::tanh (injectSaturation);
 
             const auto k = (x * injectScale + injectOffset) * amount + cutoffOffset;
-            const auto octaves = k != 0.0f ? std::exp2 (k) : 1.0f;
+            if (c == 0 || ! juce::exactlyEqual (k, lastExponent))
+                lastOctaves = k != 0.0f ? std::exp2 (k) : 1.0f;
+            lastExponent = k;
+            const auto octaves = lastOctaves;
             auto w = k != 0.0f ? cutoffBase * octaves : cutoffBase;
             w = w < 20.0f ? 20.0f : juce::jmin (w, ctx.maxCutoff);
 

@@ -209,7 +209,7 @@ TEST (Waveshaper, QuarterTurnSineMatchesTheLibrary)
     for (int i = 0; i <= 100000; ++i)
     {
         const auto a = 1.57079633 * i / 100000.0;
-        worst = std::max (worst, std::abs (Waveshaper::sineOfQuarterTurn (a) - std::sin (a)));
+        worst = std::max (worst, std::abs (sineOfQuarterTurn (a) - std::sin (a)));
     }
     EXPECT_LT (worst, 1.0e-15);
 }
