@@ -375,10 +375,7 @@ void KorvaLabAudioProcessor::resetDsp()
 void KorvaLabAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-
-    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        if (ch < buffer.getNumChannels())
-            buffer.clear (ch, 0, buffer.getNumSamples());
+    clearOutputsWithoutInput (buffer);
 
     const juce::ScopedTryLock tryLock (dspLock);
     if (! tryLock.isLocked() || ! delaysPrepared)

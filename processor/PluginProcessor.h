@@ -139,6 +139,7 @@ private:
     void bindModulationDepths();
 
     // Block frame
+    void clearOutputsWithoutInput (juce::AudioBuffer<float>&) const noexcept;
     void growBuffers (int numSamples);
     void readPlayHead (BlockContext&);
     void runSamples (juce::dsp::AudioBlock<float>& upsampled, BlockContext&);

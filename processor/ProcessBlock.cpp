@@ -21,10 +21,7 @@ bool isFiniteSample (float x) noexcept { return std::isfinite (x); }
 void KorvaLabAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-
-    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        if (ch < buffer.getNumChannels())
-            buffer.clear (ch, 0, buffer.getNumSamples());
+    clearOutputsWithoutInput (buffer);
 
     const juce::ScopedTryLock tryLock (dspLock);
     if (! tryLock.isLocked() || oversampler == nullptr)
@@ -90,6 +87,13 @@ void KorvaLabAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         preGranularBuffer.copyFrom (ch, 0, buffer, ch, 0, ctx.numSamples);
 
     runOutputStages (buffer, ctx);
+}
+
+void KorvaLabAudioProcessor::clearOutputsWithoutInput (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        if (ch < buffer.getNumChannels())
+            buffer.clear (ch, 0, buffer.getNumSamples());
 }
 
 void KorvaLabAudioProcessor::growBuffers (int numSamples)

@@ -13,6 +13,22 @@ double rmsOf (const juce::AudioBuffer<float>& b, int channel, int start, int num
 
 double gainDb (double out, double in) { return 20.0 * std::log10 (out / in); }
 
+/** Renders a steady level of 0.25 and returns where the output rises through it, from `from` on. */
+std::vector<int> upwardCrossingsOfSteadyInput (ProcessorHarness& h, double seconds, int from)
+{
+    const auto out = h.render (seconds, [] (auto& b)
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::fill (b.getWritePointer (ch), 0.25f, b.getNumSamples());
+    });
+
+    std::vector<int> crossings;
+    for (int i = juce::jmax (1, from); i < out.getNumSamples(); ++i)
+        if (out.getSample (0, i - 1) < 0.25f && out.getSample (0, i) >= 0.25f)
+            crossings.push_back (i);
+    return crossings;
+}
+
 /** Renders a sine through the harness and returns its output level relative to the input, in dB. */
 double sineGainDb (ProcessorHarness& h, double hz, double seconds = 1.0)
 {
@@ -140,17 +156,8 @@ TEST (EngineRender, TempoSyncedLfoFollowsTheHostsPosition)
     h.set ("lfoSyncDiv", 5.0f);  // 1/4: two cycles a second at 120 bpm
     h.set ("lfoToVol", 1.0f);
 
-    const auto out = h.render (3.0, [] (auto& b)
-    {
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            juce::FloatVectorOperations::fill (b.getWritePointer (ch), 0.25f, b.getNumSamples());
-    });
-
     // Volume follows 1 + sine: the level rises through 0.25 at every beat.
-    std::vector<int> crossings;
-    for (int i = 48000; i < out.getNumSamples(); ++i)
-        if (out.getSample (0, i - 1) < 0.25f && out.getSample (0, i) >= 0.25f)
-            crossings.push_back (i);
+    const auto crossings = upwardCrossingsOfSteadyInput (h, 3.0, 48000);
 
     ASSERT_EQ (crossings.size(), 4u);
     for (auto n : crossings)
@@ -164,16 +171,7 @@ TEST (EngineRender, FreeLfoRunsAtItsRateWithoutAPlayHead)
     h.set ("mix", 0.0f);
     h.set ("lfoRateHz", 3.0f);
     h.set ("lfoToVol", 1.0f);
-    const auto out = h.render (3.0, [] (auto& b)
-    {
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            juce::FloatVectorOperations::fill (b.getWritePointer (ch), 0.25f, b.getNumSamples());
-    });
-
-    std::vector<int> crossings;
-    for (int i = 24000; i < out.getNumSamples(); ++i)
-        if (out.getSample (0, i - 1) < 0.25f && out.getSample (0, i) >= 0.25f)
-            crossings.push_back (i);
+    const auto crossings = upwardCrossingsOfSteadyInput (h, 3.0, 24000);
 
     ASSERT_GE (crossings.size(), 7u);
     for (size_t k = 1; k < crossings.size(); ++k)
