@@ -29,7 +29,7 @@ float load (korva::RawValue value) noexcept { return value != nullptr ? value->l
 
 float modulated (const juce::NormalisableRange<float>& range, float value, float offset) noexcept
 {
-    if (offset == 0.0f)
+    if (juce::exactlyEqual (offset, 0.0f))
         return value;
     return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (value) + offset));
 }
@@ -51,7 +51,7 @@ void KorvaLabAudioProcessor::bindModulationDepths()
 
 float KorvaLabAudioProcessor::getModulatedParameterValue (const juce::String& parameterId, float value, float offset) const
 {
-    if (offset == 0.0f)
+    if (juce::exactlyEqual (offset, 0.0f))
         return value;
     const auto* p = parameters.getParameter (parameterId);
     return modulated (p != nullptr ? p->getNormalisableRange() : juce::NormalisableRange<float> {}, value, offset);
@@ -93,9 +93,9 @@ void KorvaLabAudioProcessor::setUpModulation (BlockContext& ctx)
     settings.tempoBpm = hostBpm;
 
     auto& cache = envelopeSettingsCache;
-    if (! cache.valid || settings.mode != cache.mode || settings.thresholdDb != cache.thresholdDb
-        || settings.attackMs != cache.attackMs || settings.holdMs != cache.holdMs
-        || settings.releaseMs != cache.releaseMs || settings.tempoBpm != cache.tempoBpm)
+    if (! cache.valid || settings.mode != cache.mode || ! juce::exactlyEqual (settings.thresholdDb, cache.thresholdDb)
+        || ! juce::exactlyEqual (settings.attackMs, cache.attackMs) || ! juce::exactlyEqual (settings.holdMs, cache.holdMs)
+        || ! juce::exactlyEqual (settings.releaseMs, cache.releaseMs) || ! juce::exactlyEqual (settings.tempoBpm, cache.tempoBpm))
     {
         envelopeFollower.mode = settings.mode;
         envelopeFollower.thresholdDb = settings.thresholdDb;

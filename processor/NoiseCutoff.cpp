@@ -52,9 +52,9 @@ void KorvaLabAudioProcessor::updateNoiseBand (BlockContext& ctx)
     {
         const auto a = juce::jmin (0.75f, nLo);
         const auto b = juce::jmax (a + 0.25f, nHi);
-        if (a != nLo)
+        if (! juce::exactlyEqual (a, nLo))
             lo = range.convertFrom0to1 (a);
-        if (b != nHi)
+        if (! juce::exactlyEqual (b, nHi))
             hi = range.convertFrom0to1 (b);
     }
 
@@ -64,7 +64,7 @@ void KorvaLabAudioProcessor::updateNoiseBand (BlockContext& ctx)
     auto h = hi * std::exp2 (2.0f * (link + sums[(size_t) korva::ModTarget::BpHi]));
     h = e > h ? e : juce::jmin (ctx.maxCutoff, h);
 
-    if (e == noise.noiseBandLow && h == noise.noiseBandHigh)
+    if (juce::exactlyEqual (e, noise.noiseBandLow) && juce::exactlyEqual (h, noise.noiseBandHigh))
         return;
 
     noise.noiseBandLow = e;

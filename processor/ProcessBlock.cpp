@@ -116,11 +116,11 @@ void KorvaLabAudioProcessor::growBuffers (int numSamples)
 
 void KorvaLabAudioProcessor::readPlayHead (BlockContext& ctx)
 {
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
+    auto* head = getPlayHead();
+    if (head == nullptr)
         return;
 
-    const auto position = playHead->getPosition();
+    const auto position = head->getPosition();
     if (! position.hasValue())
         return;
 
@@ -166,7 +166,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         const auto cutoffOffset = kLfoCutOctaves * sums[T::cutoff];
         const auto q = juce::jlimit (0.1f, 10.0f, resonanceBase + 9.9f * sums[T::reso]);
         const auto softClip = juce::jlimit (0.0f, 1.0f, (q - 2.0f) * 0.5f);
-        if (q != gainQ)
+        if (! juce::exactlyEqual (q, gainQ))
         {
             gainQ = q;
             for (int m = 0; m < 3; ++m)
@@ -176,7 +176,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         // The noise pair: width 0 moves both channels' cutoffs together, width 1 independently.
         const auto nL = noise.cutoffNoise[0].nextSample();
         const auto nRraw = ctx.numChannels > 1 ? noise.cutoffNoise[1].nextSample() : 0.0f;
-        if (width != noise.cachedWidth)
+        if (! juce::exactlyEqual (width, noise.cachedWidth))
         {
             noise.cachedWidth = width;
             noise.widthCos = std::cos (width * 1.5707964f);
@@ -188,7 +188,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         const auto injectOffset = injectOffsetSmoother.getNextValue();
         const auto injectSaturation = injectSaturationSmoother.getNextValue();
         auto holdRate = noiseRateSmoother.getNextValue();
-        if (sums[T::srHz] != 0.0f)
+        if (! juce::exactlyEqual (sums[T::srHz], 0.0f))
             holdRate *= std::exp2 (4.0f * sums[T::srHz]);
         holdRate = juce::jlimit (200.0f, 192000.0f, holdRate);
         const auto ratio = (double) holdRate / sr;
@@ -215,7 +215,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         {
             const auto p = juce::jmin ((double) holdRate, sr) * 48000.0;
             const auto qq = juce::jmin ((double) holdRate, 48000.0) * sr;
-            holdGain = p != qq ? (float) std::sqrt (p / qq) : 1.0f;
+            holdGain = ! juce::exactlyEqual (p, qq) ? (float) std::sqrt (p / qq) : 1.0f;
         }
 
         // The comb glides toward its delay instead of jumping, so a cutoff jump does not click.
@@ -227,12 +227,12 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
             const auto target = oversampledSampleRate / juce::jlimit (20.0f, ctx.maxCutoff, cutoffBase);
             if (noise.combDelaySamples < 0.0)
                 noise.combDelaySamples = target;
-            if (target != noise.combDelaySamples)
+            if (! juce::exactlyEqual (target, noise.combDelaySamples))
             {
                 const auto maxStep = 1.5 * oversamplingFactor;
                 noise.combDelaySamples += juce::jlimit (-maxStep, maxStep, target - noise.combDelaySamples);
             }
-            combGlides = noise.combDelaySamples != target;
+            combGlides = ! juce::exactlyEqual (noise.combDelaySamples, target);
             combBase = combGlides ? oversampledSampleRate / noise.combDelaySamples : (double) cutoffBase;
         }
 
@@ -263,16 +263,16 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
 
             const auto k = (x * injectScale + injectOffset) * amount + cutoffOffset;
             if (c == 0 || ! juce::exactlyEqual (k, lastExponent))
-                lastOctaves = k != 0.0f ? std::exp2 (k) : 1.0f;
+                lastOctaves = ! juce::exactlyEqual (k, 0.0f) ? std::exp2 (k) : 1.0f;
             lastExponent = k;
             const auto octaves = lastOctaves;
-            auto w = k != 0.0f ? cutoffBase * octaves : cutoffBase;
+            auto w = ! juce::exactlyEqual (k, 0.0f) ? cutoffBase * octaves : cutoffBase;
             w = w < 20.0f ? 20.0f : juce::jmin (w, ctx.maxCutoff);
 
             auto v = w;
             if (combInUse && combGlides)
             {
-                v = k != 0.0f ? (float) combBase * octaves : (float) combBase;
+                v = ! juce::exactlyEqual (k, 0.0f) ? (float) combBase * octaves : (float) combBase;
                 v = v < 20.0f ? 20.0f : juce::jmin (v, ctx.maxCutoff);
             }
 
@@ -299,7 +299,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
 
                 if (drive > 0.0f)
                     x = filters.waveshaper.processDriveStage (c, x, drive);
-                if (feedback != 0.0f)
+                if (! juce::exactlyEqual (feedback, 0.0f))
                     x += fastTanh (filters.feedbackSignal[(size_t) c]) * feedback;
 
                 const auto yc = processFilterModel (filters.currentModel, c, x, slopeFade, f);

@@ -129,7 +129,7 @@ TEST (EngineRender, WidthDecidesWhetherTheChannelsMoveTogether)
         double difference = 0.0;
         for (int i = 0; i < out.getNumSamples(); ++i)
             difference = std::max (difference, (double) std::abs (out.getSample (0, i) - out.getSample (1, i)));
-        if (width == 0.0f)
+        if (juce::exactlyEqual (width, 0.0f))
             EXPECT_EQ (difference, 0.0);
         else
             EXPECT_GT (difference, 0.01);

@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P (
         Change { "drive jump", { { "filterDrive", 0 } }, { { "filterDrive", 1 } } },
         Change { "feedback jump", { { "fbAmount", 0 } }, { { "fbAmount", 0.45f } } },
         Change { "macro jump", { { "macro1ToCutoff", 0.5f }, { "macro1", 0 } }, { { "macro1", 1 } } }),
-    [] (const auto& info)
+    [] (const auto& testInfo)
     {
-        auto name = juce::String (info.param.name).replaceCharacter (' ', '_');
+        auto name = juce::String (testInfo.param.name).replaceCharacter (' ', '_');
         return std::string (name.toRawUTF8());
     });

@@ -35,7 +35,7 @@ TEST_F (ParameterLayout, HasTheKindsAndCountsOfTheLayout)
         {
             ++floats;
             stepped += f->range.interval > 0.0f ? 1 : 0;
-            depths += f->paramID.contains ("To") && f->range.start == -1.0f ? 1 : 0;
+            depths += f->paramID.contains ("To") && juce::exactlyEqual (f->range.start, -1.0f) ? 1 : 0;
         }
         choices += dynamic_cast<juce::AudioParameterChoice*> (p) != nullptr ? 1 : 0;
         toggles += dynamic_cast<juce::AudioParameterBool*> (p) != nullptr ? 1 : 0;
