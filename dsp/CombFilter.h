@@ -36,6 +36,12 @@ struct CombFilter
         polarityStep = (float) (2.0 / std::max (oversampledRate * 0.003, 1.0));
         updateDelay();
         targetPolarity = newTargetPolarity;
+        clearState();
+    }
+
+    /** Silence: an empty delay line with the polarity already at its target; settings kept. */
+    void clearState() noexcept
+    {
         std::fill (buffer.begin(), buffer.end(), 0.0f);
         writePosition = 0;
         polarity = targetPolarity;

@@ -39,9 +39,15 @@ struct MultimodeFilter
     {
         sampleRate = oversampledRate;
         crossfadeLength = std::max (1, (int) (oversampledRate * 0.003));
+        clearState();
+        updateCoefficients();
+    }
+
+    /** Silence: integrators and any running mode fade cleared; settings and coefficients kept. */
+    void clearState() noexcept
+    {
         s1 = s2 = 0.0f;
         crossfadeRemaining = 0;
-        updateCoefficients();
     }
 
     void updateCoefficients() noexcept

@@ -133,9 +133,7 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
         lfos[i].lfo.random.setSeed (lfoSeeds[i]);
     }
 
-    filters.feedbackLowpass = {};
-    filters.feedbackPrevious = {};
-    filters.feedbackSignal = {};
+    filters.clearFeedback();
 
     decay.decayAttackCoefficient = msToCoefficient (1.5f, sr);
     decay.decayReleaseCoefficient = msToCoefficient (150.0f, sr);
@@ -152,7 +150,6 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     granular.panSpread = 0.5f;
 
     granularControl = {};
-    granularControl.granularWasOn = true;
     granularControl.granularTailLength = (int) std::ceil (sr * 0.03);
 
     tiltTone.prepare (sr, juce::jlimit (1, 2, outputChannels));

@@ -93,6 +93,13 @@ struct FilterSectionState
     std::array<float, 2> feedbackLowpass {}, feedbackPrevious {}, feedbackSignal {};
     float feedbackLowpassCoefficient = 0.0f, feedbackDcCoefficient = 0.0f;
 
+    void clearFeedback() noexcept
+    {
+        feedbackLowpass = {};
+        feedbackPrevious = {};
+        feedbackSignal = {};
+    }
+
     bool modelFadeRunning() const noexcept { return modelFadeCounter >= 0; }
     bool slopeFadeRunning() const noexcept { return slopeFadeCounter >= 0; }
 };

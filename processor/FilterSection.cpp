@@ -32,15 +32,12 @@ void KorvaLabAudioProcessor::setUpFilterSwitches (BlockContext& ctx)
             {
                 if (model == comb)
                 {
-                    auto& f = filters.comb[c];
-                    std::fill (f.buffer.begin(), f.buffer.end(), 0.0f);
-                    f.writePosition = 0;
-                    f.polarity = f.targetPolarity;
+                    filters.comb[c].clearState();
                 }
                 else if (model == clean)
                 {
-                    for (auto* stage : { &filters.stageA[c], &filters.stageB[c] })
-                        stage->s1 = stage->s2 = 0.0f, stage->crossfadeRemaining = 0;
+                    filters.stageA[c].clearState();
+                    filters.stageB[c].clearState();
                 }
             }
         }
@@ -70,11 +67,7 @@ void KorvaLabAudioProcessor::setUpSlope (BlockContext& ctx)
     filters.slopeFadeCounter = 0;
     if (s)
         for (size_t c = 0; c < (size_t) ctx.numChannels; ++c)
-        {
-            auto& b = filters.stageB[c];
-            b.s1 = b.s2 = 0.0f;
-            b.crossfadeRemaining = 0;
-        }
+            filters.stageB[c].clearState();
 }
 
 float KorvaLabAudioProcessor::processFilterModel (int model, int channel, float x, bool slopeFadeRuns,

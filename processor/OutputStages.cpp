@@ -321,21 +321,13 @@ void KorvaLabAudioProcessor::resetDsp()
 
     for (size_t c = 0; c < 2; ++c)
     {
-        for (auto* stage : { &filters.stageA[c], &filters.stageB[c] })
-        {
-            stage->s1 = stage->s2 = 0.0f;
-            stage->crossfadeRemaining = 0;
-        }
-        auto& comb = filters.comb[c];
-        std::fill (comb.buffer.begin(), comb.buffer.end(), 0.0f);
-        comb.writePosition = 0;
-        comb.polarity = comb.targetPolarity;
+        filters.stageA[c].clearState();
+        filters.stageB[c].clearState();
+        filters.comb[c].clearState();
         for (auto* f : { &noise.cutoffHighpass[c], &noise.cutoffLowpass[c], &noise.decayHighpass[c], &noise.decayLowpass[c] })
             f->reset();
     }
-    filters.feedbackLowpass = {};
-    filters.feedbackPrevious = {};
-    filters.feedbackSignal = {};
+    filters.clearFeedback();
     bassDryLowpass = {};
     bassWetLowpass = {};
     noise.heldNoise = {};
