@@ -10,7 +10,15 @@ run_setup() {
     fi
 }
 
+# ccache, where installed, keeps rebuilds of the framework cheap; paths inside the checkout are
+# hashed relative to it, so separate checkouts share the cache.
+launcher=()
+if command -v ccache > /dev/null; then
+    export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 configure_and_build() {
-    cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+    cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
     cmake --build "$build_dir"
 }

@@ -14,7 +14,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libjpeg-dev libpng-dev zlib1g-dev libgl-dev
-    xvfb xauth curl xz-utils patch ca-certificates
+    xvfb xauth curl xz-utils patch ca-certificates ccache
 )
 
 missing=()
@@ -57,7 +57,12 @@ fetch() { # fetch <pool path> <sha256> <dest>
 
 # --- JUCE 8.0.6 from Debian's source package, with Debian's patches ------------------------------
 juce_dir="$deps/juce"
-if [ ! -f "$juce_dir/.ready" ]; then
+# The project's own patches (scripts/patches/juce-*.patch, applied in name order after Debian's):
+# the stamp records their hash, so a changed or added patch prepares the tree again.
+patch_files=("$here"/scripts/patches/juce-*.patch)
+[ -e "${patch_files[0]}" ] || patch_files=()
+patch_stamp=$(cat /dev/null "${patch_files[@]}" | sha256sum | cut -d' ' -f1)
+if [ ! -f "$juce_dir/.ready" ] || [ "$(cat "$juce_dir/.ready")" != "$patch_stamp" ]; then
     mkdir -p "$deps/dl"
     fetch pool/main/j/juce/juce_8.0.6+ds.orig.tar.xz \
           4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358ef "$deps/dl/juce.orig.tar.xz"
@@ -73,9 +78,12 @@ if [ ! -f "$juce_dir/.ready" ]; then
             case "$p" in ""|\#*) continue ;; esac
             patch -p1 --quiet --forward < "debian/patches/$p"
         done < debian/patches/series
+        for p in "${patch_files[@]}"; do
+            patch -p1 --quiet --forward < "$p" || { echo "setup: patch $(basename "$p") does not apply" >&2; exit 1; }
+        done
     )
     mv "$deps/juce.tmp" "$juce_dir"
-    touch "$juce_dir/.ready"
+    echo "$patch_stamp" > "$juce_dir/.ready"
 fi
 
 # --- Steinberg's VST3 validator, from Debian's vst3sdk source tarballs ---------------------------
