@@ -15,7 +15,11 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libjpeg-dev libpng-dev zlib1g-dev libgl-dev
     xvfb xauth curl xz-utils patch ca-certificates ccache
+    chromium
 )
+# Node.js and npm for the page's build and tests: Debian's, unless the machine already has them.
+command -v node > /dev/null || packages+=(nodejs)
+command -v npm > /dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -119,6 +123,14 @@ if [ ! -x "$validator" ]; then
     found=$(find "$deps/vst3sdk-build" -type f -name validator -perm -u+x | head -n 1)
     [ -n "$found" ] || { echo "setup: validator was not built" >&2; exit 1; }
     cp "$found" "$validator"
+fi
+
+# --- The page's build and test tools: the versions pinned in WebUI/package-lock.json -------------
+webui="$here/WebUI"
+lock_stamp=$(sha256sum "$webui/package-lock.json" | cut -d' ' -f1)
+if [ "$(cat "$webui/node_modules/.tarnovela-lock" 2>/dev/null)" != "$lock_stamp" ]; then
+    (cd "$webui" && npm ci --no-audit --no-fund --loglevel=error)
+    echo "$lock_stamp" > "$webui/node_modules/.tarnovela-lock"
 fi
 
 echo "setup: ready ($deps)"
