@@ -2,7 +2,8 @@
 // number of window pixels.
 import {
   STATES, KNOB_RENDER, KNOB_MOD, KNOB_MACRO, sliderState, toggleState, comboState, onState, coalesced, scheduleRender,
-  clamp01, normalised, writeGesture, resetParam, formatSlider, formatValbox, hzToNote, dragAxis, KNOB_SPAN, svgEl,
+  clamp01, normalised, writeGesture, resetParam, formatSlider, formatValbox, hzToNote, macroText, dragAxis,
+  KNOB_SPAN, svgEl,
 } from "./controls.js";
 
 export const START_DEG = 210;
@@ -177,12 +178,6 @@ export function makeValueKnob(el) {
   return render;
 }
 
-const macroText = (n, bi) => {
-  if (!bi) return Math.round(100 * n) + "%";
-  const v = Math.round(200 * (n - 0.5));
-  return (v > 0 ? "+" : "") + v + "%";
-};
-export { macroText };
 
 /** Polarity switch: one cell showing a single or a double arrow. */
 export function makePolaritySwitch(el, pol, onFlip) {

@@ -2,8 +2,11 @@
 // horizontal drag, value texts and double-click resets. The control kinds themselves live in
 // controls-knobs.js, controls-choices.js and controls-faders.js.
 import { getSliderState, getToggleState, getComboBoxState } from "juce-framework-frontend";
-import { RESET_DEFAULT } from "./tables.js";
+import { clamp01, normalised, resetNorm } from "./controls-format.js";
 export { uiZoom } from "./shellSizing.js";
+export {
+  clamp01, normalised, plainToNorm, resetNorm, formatSlider, formatValbox, hzToNote, macroText,
+} from "./controls-format.js";
 
 /** Relay state per parameter id, shared with the modulation display and the flower. */
 export const STATES = new Map();
@@ -48,81 +51,16 @@ export function scheduleRender(fn) {
 /** A redraw function that coalesces itself per animation frame. */
 export const coalesced = (fn) => () => scheduleRender(fn);
 
-export const clamp01 = (x) => Math.min(1, Math.max(0, Number.isFinite(x) ? x : 0));
-
-export function normalised(state) {
-  return clamp01(state.getNormalisedValue());
-}
-
 export function writeGesture(state, norm) {
   state.sliderDragStarted();
   state.setNormalisedValue(clamp01(norm));
   state.sliderDragEnded();
 }
 
-/** Normalised position of a plain value within a slider relay's range, clamped. */
-export function plainToNorm(state, plain) {
-  const { start, end, skew } = state.properties;
-  const span = end - start || 1;
-  return Math.pow(clamp01((plain - start) / span), skew);
-}
-
-export function resetNorm(state, id) {
-  if (id === "cutoff") {
-    const type = STATES.get("filterType");
-    const index = type ? type.getChoiceIndex() : 1;
-    if (index === 0) return 0;
-    if (index === 2) return 1;
-    return plainToNorm(state, 1000);
-  }
-  if (id in RESET_DEFAULT) return plainToNorm(state, RESET_DEFAULT[id]);
-  return state.properties.start < 0 ? 0.5 : 0;
-}
-
+/** The double-click reset, written as one gesture. */
 export function resetParam(state, id) {
-  writeGesture(state, resetNorm(state, id));
-}
-
-// ---- Value texts ----
-
-const signed = (v, digits) => (v > 0 ? "+" : "") + v.toFixed(digits);
-
-export function formatSlider(state, unit) {
-  const v = state.getScaledValue();
-  const { start, end } = state.properties;
-  switch (unit) {
-    case "hz": return v >= 1000 ? (v / 1000).toFixed(2) + " kHz" : Math.round(v) + " Hz";
-    case "ms":
-      if (v >= 1000) return (v / 1000).toFixed(2) + " s";
-      return (v < 10 ? v.toFixed(1) : String(Math.round(v))) + " ms";
-    case "db": return signed(v, 1) + " dB";
-    case "pct": return Math.round(100 * v) + "%";
-    case "pos": return Math.round(100 * normalised(state)) + "%";
-    case "tiltdb": return (v >= 0 ? "+" : "") + (12 * v).toFixed(1) + " dB";
-    default:
-      if (start === -1 && end === 1) return signed(v, 2);
-      if (start === 0 && end === 1) return Math.round(100 * v) + "%";
-      return v.toFixed(2);
-  }
-}
-
-/** The value boxes' shorter texts for "hz" and "ms". */
-export function formatValbox(state, unit) {
-  const v = state.getScaledValue();
-  if (unit === "hz") return v >= 1000 ? (v / 1000).toFixed(1) + "k" : String(Math.round(v));
-  if (unit === "ms") return v >= 1000 ? (v / 1000).toFixed(1) + "s" : Math.round(v) + "ms";
-  return formatSlider(state, unit);
-}
-
-const NOTE_NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
-
-export function hzToNote(f) {
-  if (!(f > 0)) return "--";
-  const m = 69 + 12 * Math.log2(f / 440);
-  const n = Math.round(m);
-  const cents = Math.round(100 * (m - n));
-  const name = NOTE_NAMES[((n % 12) + 12) % 12] + (Math.floor(n / 12) - 1);
-  return cents === 0 ? name : name + " " + (cents > 0 ? "+" : "") + cents;
+  const type = STATES.get("filterType");
+  writeGesture(state, resetNorm(state, id, type ? type.getChoiceIndex() : 1));
 }
 
 // ---- Dragging ----

@@ -4,9 +4,9 @@
 import { callNative } from "../bridge.js";
 import {
   sliderState, toggleState, comboState, onState, coalesced, scheduleRender, normalised, writeGesture,
-  dragAxis, KNOB_SPAN,
+  dragAxis, KNOB_SPAN, macroText,
 } from "./controls.js";
-import { makeKnob, makeValueKnob, makeMacro, makeRateKnob, macroText, wheelAdjust } from "./controls-knobs.js";
+import { makeKnob, makeValueKnob, makeMacro, makeRateKnob, wheelAdjust } from "./controls-knobs.js";
 import { makeCombo, makeCycle, makeDropdown, makeToggle, makeEnableDot } from "./controls-choices.js";
 import { makeHSlider, makeVFader, makeBandFader } from "./controls-faders.js";
 import { makeAllTargetSlots } from "./routing-slots.js";
