@@ -206,7 +206,9 @@ export function makeMacro(knobEl, polEl) {
   onState(base.state, redraw);
   onState(pol, redraw);
   KNOB_RENDER.set(id, knob.render);
-  if (polEl) makePolaritySwitch(polEl, pol, (nowBi) => writeGesture(base.state, nowBi ? 0.5 : 0));
+  if (polEl) {
+    makePolaritySwitch(polEl, pol, (nowBi) => { writeGesture(base.state, nowBi ? 0.5 : 0); redraw(); });
+  }
   return knob;
 }
 
