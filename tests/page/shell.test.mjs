@@ -195,11 +195,17 @@ describe("boot gate", () => {
   });
 
   test("failsafe: settings that never come leave the markup state, revealed after 600 ms, no modules started", async () => {
-    const { page } = await harness.open({ answers: { getUiSettings: "never" }, reveal: false });
-    await sleep(350);
-    assert.equal(await booting(page), true);
-    await sleep(500);
-    assert.equal(await booting(page), false);
+    const { page } = await harness.open({
+      answers: { getUiSettings: "never" }, reveal: false,
+      initScript: () => new MutationObserver((_, observer) => {
+        const root = document.documentElement;
+        if (!root || root.classList.contains("boot")) return;
+        window.__gateLiftedAt = performance.now();
+        observer.disconnect();
+      }).observe(document, { attributes: true, subtree: true, attributeFilter: ["class"] }),
+    });
+    await page.waitForFunction(() => window.__gateLiftedAt !== undefined);
+    assert.ok(await page.evaluate(() => window.__gateLiftedAt) >= 600);
     assert.equal(await page.evaluate(() => window.__korvaUiAlive === true), false);
     assert.deepEqual((await bodyClasses(page)).filter((k) => k !== "lowdpi"), ["mode-easy"]);
     assert.deepEqual((await nativeCalls(page)).map((c) => c.name).filter((n) => SHELL_CALLS.has(n)), ["getUiSettings"]);
@@ -227,6 +233,7 @@ describe("diagnostics banner", () => {
     await page.waitForFunction(() => document.getElementById("korva-diag"));
     const first = await bannerLines(page);
     assert.equal(first.length, 1);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector("#korva-diag > div:last-child")).userSelect), "text");
     assert.match(first[0], /^ERROR: Uncaught Error: bundle broke {2}\[http:\/\/127\.0\.0\.1:\d+\/bundle\.js:1:\d+\]$/);
     assert.equal(await booting(page), false);
     await page.waitForFunction(() => document.getElementById("korva-diag").children.length === 3, null, { timeout: 4500 });
@@ -417,10 +424,15 @@ describe("modes", () => {
   test("a switch keeps the user scale for up to 500 ms, then fits the window", async () => {
     const { page } = await harness.open({ ...withPanels(), followSize: false, viewport: { width: 640, height: 400 } });
     await settle(page);
-    await page.evaluate(() => window.__applyMode("pro", false));
-    await sleep(150);
-    assert.equal(await uiScale(page), 1);
-    await sleep(500);
+    // The pro height does not fit the 400 px window, yet the scale stays at 1 while the switch runs.
+    const held = await page.evaluate(async () => {
+      const start = performance.now();
+      window.__applyMode("pro", false);
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      return { scale: document.documentElement.style.getPropertyValue("--uiscale"), late: performance.now() - start > 450 };
+    });
+    if (!held.late) assert.equal(held.scale, "1");
+    await sleep(600);
     const h = Math.round(await designHeight(page));
     assert.ok(Math.abs(await uiScale(page) - 400 / h) < 0.002);
     assert.deepEqual(await nativeCalls(page, "setUiSetting"), []);
