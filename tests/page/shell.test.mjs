@@ -69,6 +69,16 @@ describe("skeleton", () => {
     assert.deepEqual(shown, []);
   });
 
+  test("the bundle runs the framework library, keyfocus, presets, flower, tour, then main", () => {
+    // esbuild heads each module's code with a comment naming its path.
+    const lines = fs.readFileSync(path.join(pageDir(), "bundle.js"), "utf8").split("\n").map((l) => l.trim());
+    const at = ["/check_native_interop.js", "javascript/index.js", "src/keyfocus.js", "src/presets.js",
+                "src/flower.js", "src/tour.js", "src/main.js"]
+      .map((module) => lines.findIndex((l) => l.startsWith("// ") && l.endsWith(module)));
+    assert.ok(at.every((i) => i >= 0), JSON.stringify(at));
+    assert.deepEqual([...at].sort((a, b) => a - b), at);
+  });
+
   test("the header shimmer is the fixed 600-character hex run", async () => {
     const { page } = await open();
     const text = await page.evaluate(() => document.getElementById("shimmer").textContent);
