@@ -70,7 +70,11 @@ bool isInside (::Display* display, ::Window window, ::Window ancestor)
 
 bool isManagedTopLevel (::Display* display, ::Window window)
 {
+    // Without a window manager the atom may not even exist, and asking for it would be an error.
     const auto wmState = XWindowSystem::getInstance()->getAtoms().state;
+    if (wmState == None)
+        return false;
+
     XWindowSystemUtilities::GetXProperty property (display, window, wmState, 0, 2, false, wmState);
     return property.success && property.actualType == wmState;
 }
