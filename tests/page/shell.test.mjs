@@ -314,6 +314,20 @@ describe("diagnostics banner", () => {
     assert.deepEqual(await bannerLines(page), ["PROMISE: early", "ERROR: a", "ERROR: b", "ERROR: c", "ERROR: d"]);
   });
 
+  test("a boot step that throws is listed and the boot goes on to the reveal", async () => {
+    const { page } = await open({
+      initScript: () => Object.defineProperty(window, "__mapFlower", {
+        configurable: true,
+        get: () => ({ get exitMap() { throw new Error("map broke"); } }),
+        set: () => {},
+      }),
+    });
+    await settle(page);
+    const lines = await bannerLines(page);
+    assert.ok(lines && lines.some((l) => l.startsWith("ERROR: Error: map broke")), JSON.stringify(lines));
+    assert.equal((await nativeCalls(page, "getPresetList")).length, 1);
+  });
+
   test("after the reveal nothing is shown", async () => {
     const { page } = await open();
     await page.evaluate(() => {
