@@ -178,7 +178,7 @@ describe("boot", () => {
   });
 
   test("a first boot with no stored settings starts the tour after the reveal", async (t) => {
-    const { page } = await harness.open({ settings: {} });
+    const { page } = await harness.open({ settings: {}, tour: true });
     await settle(page, 100);
     if (!(await page.$("#tourPopover"))) return t.skip("this build has no tour");
     // The tour holds the keyboard while it runs.
