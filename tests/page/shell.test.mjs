@@ -178,7 +178,7 @@ describe("boot", () => {
   });
 
   test("a first boot with no stored settings starts the tour after the reveal", async (t) => {
-    const { page } = await harness.open({ settings: {} });
+    const { page } = await harness.open({ settings: {}, tour: true });
     await settle(page, 100);
     if (!(await page.$("#tourPopover"))) return t.skip("this build has no tour");
     // The tour holds the keyboard while it runs.
@@ -312,6 +312,20 @@ describe("diagnostics banner", () => {
       for (const text of ["a", "a", "b", "c", "d", "e", "f"]) show("ERROR", text);
     });
     assert.deepEqual(await bannerLines(page), ["PROMISE: early", "ERROR: a", "ERROR: b", "ERROR: c", "ERROR: d"]);
+  });
+
+  test("a boot step that throws is listed and the boot goes on to the reveal", async () => {
+    const { page } = await open({
+      initScript: () => Object.defineProperty(window, "__mapFlower", {
+        configurable: true,
+        get: () => ({ get exitMap() { throw new Error("map broke"); } }),
+        set: () => {},
+      }),
+    });
+    await settle(page);
+    const lines = await bannerLines(page);
+    assert.ok(lines && lines.some((l) => l.startsWith("ERROR: Error: map broke")), JSON.stringify(lines));
+    assert.equal((await nativeCalls(page, "getPresetList")).length, 1);
   });
 
   test("after the reveal nothing is shown", async () => {
