@@ -7,6 +7,7 @@
 #include "dsp/TiltTone.h"
 #include "processor/EngineState.h"
 #include "processor/ParameterCache.h"
+#include "processor/PublishedMacroNames.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -65,7 +66,8 @@ public:
     /** Copies the published display values for the editor. */
     FilterDisplaySnapshot getFilterDisplaySnapshot() const noexcept;
 
-    /** Display names of the three macros, kept in the state tree's "uiMeta" child. */
+    /** Display names of the three macros, kept in the state tree's "uiMeta" child. getMacroName
+        may be called from any thread but the audio thread; it reads a published copy. */
     juce::String getMacroName (int index) const;
     void setMacroName (int index, const juce::String& name);
 
@@ -74,6 +76,7 @@ public:
     void setOversamplingIndex (int index);
 
     juce::AudioProcessorValueTreeState parameters;
+    PublishedMacroNames macroNames { parameters.state };
     std::unique_ptr<korva::PresetManager> presetManager;
     std::unique_ptr<PatchRandomizer> patchRandomizer;
 
