@@ -173,7 +173,7 @@ private:
     void setGranularSettings();
     void handleFinishSwitch (BlockContext&);
     void measureLevel (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
-                       double& meanSquare, float& level) const noexcept;
+                       double& meanSquare, std::atomic<float>& level) const noexcept;
     void runOutputStages (juce::AudioBuffer<float>& buffer, BlockContext&);
     void runGranular (juce::AudioBuffer<float>&, const BlockContext&);
     void runFinish (juce::AudioBuffer<float>&, const BlockContext&);
@@ -213,6 +213,7 @@ private:
     GranularControl granularControl;
     FinishControl finish;
     BandAnalysis bandAnalysis;
+    LevelMeanSquares meanSquares;
 
     std::array<float, 2> bassDryLowpass {}, bassWetLowpass {};
     float bassRestoreCoefficient = 0.0f;

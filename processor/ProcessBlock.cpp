@@ -73,7 +73,7 @@ void KorvaLabAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         dryBuffer.copyFrom (ch, 0, buffer, ch, 0, ctx.numSamples);
 
     if (ctx.editorOpen && ctx.numSamples > 0)
-        measureLevel (dryBuffer, ctx.numChannels, ctx.numSamples, levels.inputMeanSquare, levels.inputLevel);
+        measureLevel (dryBuffer, ctx.numChannels, ctx.numSamples, meanSquares.input, levels.inputLevel);
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) ctx.numChannels, (size_t) ctx.numSamples);
     auto upsampled = oversampler->processSamplesUp (block);
