@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         processor.presetManager.reset();
-        runMessageLoop (1);
+        deliverPostedMessages();
     }
 
     ScopedUserDataFolder userData;
@@ -116,14 +116,14 @@ TEST_F (MacroNames, FirstRenameOfACleanPresetNotifiesOnceAndNotWhileLoading)
     EXPECT_EQ (processor.getMacroName (0), "During load");
     EXPECT_FALSE (manager.isModified());
 
-    runMessageLoop (20);
+    deliverPostedMessages();
     processor.setMacroName (0, "Same");
     EXPECT_TRUE (manager.isModified());
     EXPECT_EQ (changeCount, 1);           // at once, not at the next timer tick
 
     processor.setMacroName (0, "Same");   // unchanged names still count as edits, but notify no more
     processor.setMacroName (1, "Other");
-    runMessageLoop (120);
+    deliverPostedMessages();
     EXPECT_EQ (changeCount, 1);
 }
 
