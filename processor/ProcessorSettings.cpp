@@ -77,6 +77,11 @@ int KorvaLabAudioProcessor::loadOversamplingFromUiSettings() const
 
 void KorvaLabAudioProcessor::setOversamplingIndex (int index)
 {
+    // A host may be preparing on its own thread right now: the prepared rate and size that this
+    // reuses, and the index that preparation reads, are only read and changed under the DSP lock
+    // (which preparation takes again, as the lock is re-entrant).
+    const juce::ScopedLock sl (dspLock);
+
     const auto clamped = juce::jlimit (0, 2, index);
     if (clamped == oversamplingIndex)
         return;
