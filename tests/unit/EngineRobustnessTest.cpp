@@ -131,3 +131,28 @@ TEST (EngineRobustness, BlocksBeforePreparationOrDuringItPassUnchanged)
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ (buffer.getSample (1, i), original.getSample (1, i));
 }
+
+TEST (EngineRobustness, BiteModelIsStableAtEveryRateAndOversamplingFactor)
+{
+    // The Bite model's output low-pass must stay below the Nyquist frequency of the rate it runs
+    // at; where it did not, low rates blew up or fell silent for good. A quiet noise through the
+    // model, its high cut wide open, must come out finite, bounded and audible to the end.
+    for (double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0,
+                         176400.0, 192000.0, 384000.0 })
+    {
+        for (int index : { 0, 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, oversampling index " + juce::String (index));
+            ProcessorHarness h (rate, 512, index);
+            h.set ("filterChar", 2.0f);
+            h.set ("filterType", 2.0f);
+            h.set ("cutoff", 20000.0f);
+
+            const auto out = h.render (0.3, [] (auto& b) { testsignals::fillNoise (b, 0.1f, 5); });
+            const auto tail = out.getNumSamples() / 3;
+            EXPECT_TRUE (testsignals::allFinite (out));
+            EXPECT_LT (out.getMagnitude (0, out.getNumSamples()), 1.0f);
+            EXPECT_GT (testsignals::rms (out.getReadPointer (0), out.getNumSamples() - tail, tail), 0.005);
+        }
+    }
+}
