@@ -143,8 +143,7 @@ void KorvaLabAudioProcessor::setUpModulation (BlockContext& ctx)
         if (synced && ctx.playing && ctx.hasPosition)
         {
             const auto x = ctx.ppqPosition / (double) beats;
-            const auto f = (float) (x - std::floor (x));
-            core.phase = f - std::floor (f);
+            core.phase = x - std::floor (x);
         }
 
         core.wave = (int) p.wave->load();
@@ -154,7 +153,7 @@ void KorvaLabAudioProcessor::setUpModulation (BlockContext& ctx)
         for (size_t t = 0; t < ModulationTargets::numTargets; ++t)
             lfos[l].targets.smoothers[t].setTargetValue (on ? depth (lfoSources[l], sampleTargets[t]) : 0.0f);
 
-        const auto o = on ? core.shapeAt (core.phase) * lfoDepth : 0.0f;
+        const auto o = on ? core.shapeAt ((float) core.phase) * lfoDepth : 0.0f;
         for (auto t : blockTargets)
             sums[(size_t) t] += o * depth (lfoSources[l], t);
     }
@@ -166,7 +165,7 @@ void KorvaLabAudioProcessor::setUpModulation (BlockContext& ctx)
         auto& core = lfos[l].lfo;
         const auto rate = juce::jlimit (0.01f, 30.0f, modulation.lfoRateHz[l] * std::exp2 (2.0f * sums[(size_t) rateSums[l]]));
         modulation.lfoRateHz[l] = rate;
-        core.increment = core.sampleRate > 0.0 ? (float) (rate / core.sampleRate) : 0.0f;
+        core.increment = core.sampleRate > 0.0 ? rate / core.sampleRate : 0.0;
         modulation.lfoDepthMultiplier[l] = juce::jmax (0.0f, 1.0f + sums[(size_t) depthSums[l]]);
     }
 }

@@ -52,7 +52,7 @@ void KorvaLabAudioProcessor::handleGranularSwitch (BlockContext& ctx)
         return;
 
     const auto bpm = juce::jmax (hostBpm, 20.0f);
-    granular.lfo.increment = granular.lfo.sampleRate > 0.0 ? (float) ((bpm / 60.0f * 2.0f) / granular.lfo.sampleRate) : 0.0f;
+    granular.lfo.increment = granular.lfo.sampleRate > 0.0 ? (bpm / 60.0f * 2.0f) / granular.lfo.sampleRate : 0.0;
     const auto delay = GranularEngine::noteDelayInSamples ((int) parameterCache.coreParams.grDelay->load(), bpm, preparedSampleRate);
     granular.setEchoDelay (delay);
 
