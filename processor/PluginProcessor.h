@@ -143,7 +143,7 @@ private:
 
     // Block frame
     void clearOutputsWithoutInput (juce::AudioBuffer<float>&) const noexcept;
-    void growBuffers (int numSamples);
+    void processPiece (juce::AudioBuffer<float>& piece, BlockContext&);
     void readPlayHead (BlockContext&);
     void runSamples (juce::dsp::AudioBlock<float>& upsampled, BlockContext&);
 

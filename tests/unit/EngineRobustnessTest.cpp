@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <numeric>
 
 TEST (EngineRobustness, NonFiniteInputActsAsSilenceAtThatPlace)
 {
@@ -55,7 +56,7 @@ TEST (EngineRobustness, HandlesEmptyTinyMonoAndOversizedBlocks)
     testsignals::fillNoise (big, 0.5f);
     h.processor.processBlock (big, midi);
     EXPECT_TRUE (testsignals::allFinite (big));
-    EXPECT_EQ (h.processor.preparedBlockSize, 8192);
+    EXPECT_EQ (h.processor.preparedBlockSize, 4096);
 
     ProcessorHarness mono (48000.0, 256, 1, 1);
     const auto out = mono.render (0.5, [] (auto& b) { testsignals::fillNoise (b, 0.5f); });
@@ -155,4 +156,51 @@ TEST (EngineRobustness, BiteModelIsStableAtEveryRateAndOversamplingFactor)
             EXPECT_GT (testsignals::rms (out.getReadPointer (0), out.getNumSamples() - tail, tail), 0.005);
         }
     }
+}
+
+TEST (EngineRobustness, ABlockLargerThanPreparedSoundsAsTheSameSamplesInSmallBlocks)
+{
+    // A host that renders offline may send one block far larger than it announced. The engine
+    // runs it in pieces, so the output equals that of the same samples sent in the usual blocks,
+    // with the latency unchanged: no reset, no click.
+    const auto render = [] (std::vector<int> blockSizes, int& latency)
+    {
+        ProcessorHarness h (48000.0, 512, 1);
+        h.set ("grEnable", 1.0f);
+        h.set ("lfoToCutoff", 0.3f);
+        latency = h.processor.getLatencySamples();
+
+        int total = 0;
+        for (auto n : blockSizes)
+            total += n;
+        juce::AudioBuffer<float> signal (2, total);
+        testsignals::fillSine (signal, 48000.0, 200.0, 0.25f);
+
+        juce::MidiBuffer midi;
+        for (int start = 0, k = 0; start < total; start += blockSizes[(size_t) k++])
+        {
+            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, blockSizes[(size_t) k]);
+            h.processor.processBlock (block, midi);
+            if (h.processor.getLatencySamples() != latency)
+                latency = -1;
+        }
+        return signal;
+    };
+
+    std::vector<int> usual (40, 512), withALargeOne (20, 512);
+    withALargeOne.push_back (9000);
+    while (std::accumulate (withALargeOne.begin(), withALargeOne.end(), 0) < 40 * 512)
+        withALargeOne.push_back (512);
+
+    int usualLatency = 0, largeLatency = 0;
+    const auto expected = render (usual, usualLatency);
+    const auto actual = render (withALargeOne, largeLatency);
+    EXPECT_EQ (largeLatency, usualLatency);
+
+    const auto n = std::min (expected.getNumSamples(), actual.getNumSamples());
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            worst = std::max (worst, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
+    EXPECT_LT (worst, 1.0e-4f);
 }

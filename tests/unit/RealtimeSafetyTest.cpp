@@ -115,7 +115,7 @@ TEST (RealtimeSafety, FirstAutomationOfEveryParameterAllocatesNothing)
     EXPECT_EQ (allocations, 0);
 }
 
-TEST (RealtimeSafety, OnlyABlockLargerThanPreparedMayAllocate)
+TEST (RealtimeSafety, ABlockLargerThanPreparedAllocatesNothing)
 {
     if (! rtcheck::isAvailable())
         GTEST_SKIP() << "the thread sanitizer replaces the allocation and lock hooks";
@@ -127,11 +127,9 @@ TEST (RealtimeSafety, OnlyABlockLargerThanPreparedMayAllocate)
 
     rtcheck::arm();
     h.processor.processBlock (big, midi);
-    EXPECT_GT (rtcheck::disarm().allocations, 0);
-
-    rtcheck::arm();
-    h.processor.processBlock (big, midi);
-    EXPECT_EQ (rtcheck::disarm().allocations, 0);
+    const auto counts = rtcheck::disarm();
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.blockingCalls, 0);
 }
 
 // Every thread that touches a processor in a real session at once: the audio thread, host
