@@ -35,13 +35,8 @@ float modulated (const juce::NormalisableRange<float>& range, float value, float
 }
 } // namespace
 
-void KorvaLabAudioProcessor::bindModulationDepths()
+void KorvaLabAudioProcessor::resolveEnvelopeRanges()
 {
-    for (int s = 0; s < korva::numModSources; ++s)
-        for (int t = 0; t < korva::numModTargets; ++t)
-            depthByTarget[(size_t) s][(size_t) t] =
-                parameters.getRawParameterValue (korva::depthParameterId ((ModSource) s, (ModTarget) t));
-
     // The macros move the envelope follower's settings within their ranges; resolved once here so
     // the audio thread never looks a parameter up by name.
     envThreshRange = parameters.getParameterRange ("envThresh");
@@ -61,7 +56,7 @@ void KorvaLabAudioProcessor::setUpModulation (BlockContext& ctx)
 {
     auto& sums = modulation.blockSums;
     sums.fill (0.0f);
-    auto depth = [this] (ModSource s, ModTarget t) { return load (depthByTarget[(size_t) s][(size_t) t]); };
+    auto depth = [this] (ModSource s, ModTarget t) { return load (parameterCache.depth (s, t)); };
 
     // Macro values, bipolar when their polarity is on.
     for (size_t m = 0; m < 3; ++m)

@@ -26,7 +26,7 @@ KorvaLabAudioProcessor::KorvaLabAudioProcessor()
 
     oversamplingIndex = loadOversamplingFromUiSettings();
     cacheParameterPointers();
-    bindModulationDepths();
+    resolveEnvelopeRanges();
 }
 
 KorvaLabAudioProcessor::~KorvaLabAudioProcessor()

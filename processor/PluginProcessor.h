@@ -139,7 +139,7 @@ private:
     using SampleSums = std::array<float, ModulationTargets::numTargets>;
 
     void cacheParameterPointers();
-    void bindModulationDepths();
+    void resolveEnvelopeRanges();
 
     // Block frame
     void clearOutputsWithoutInput (juce::AudioBuffer<float>&) const noexcept;
@@ -186,7 +186,6 @@ private:
 
     //==============================================================================
     // Sound engine
-    std::array<std::array<korva::RawValue, korva::numModTargets>, korva::numModSources> depthByTarget {};
     juce::NormalisableRange<float> envThreshRange, envAttackRange, envDecayRange;
 
     NoiseCutoffState noise;
