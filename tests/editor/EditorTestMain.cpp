@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <X11/Xlib.h>
+
+extern "C" __attribute__ ((visibility ("default"))) int tarnovelaEditorTestsMain (int argc, char** argv)
+{
+    // As a host does: Xlib from several threads, and X errors logged instead of ending the process
+    // (a bare X server lacks the window manager's atoms that the framework asks for).
+    XInitThreads();
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    ::testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}
