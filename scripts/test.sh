@@ -24,7 +24,7 @@ run() {
 
 # Tests that wait on the message thread's timers run on their own: under a full parallel load a
 # timer can run late enough to blur what they measure.
-timed='^(Preset|MacroNames|ProcessorWiring|UiSettings)'
+timed='^(Preset|MacroNames|ProcessorWiring|UiSettings|editor\.)'
 run ctest --output-on-failure -j "$(nproc)" -E "$timed"
 run ctest --output-on-failure -R "$timed"
 

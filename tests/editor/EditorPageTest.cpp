@@ -121,10 +121,11 @@ TEST_F (EditorPage, SendsVizAndThePresetStateBeforeTheMacroNames)
     ASSERT_TRUE (pumpUntil ([&] { return (int) evaluate ("window.__order.length") >= 2; }, 3000));
     EXPECT_EQ (evaluate ("window.__order.join(',')").toString(), "presetState,macroNames");
 
-    ASSERT_TRUE (pumpUntil ([&] { return (bool) evaluate ("window.__viz !== null"); }, 3000));
+    // The next tick takes the transient and sends it.
+    ASSERT_TRUE (pumpUntil ([&] { return processor().vizSnapshot.hit.load() == 0.0f; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return (bool) evaluate ("window.__viz !== null && window.__viz.hit === 0.5"); }, 3000));
     const auto keys = evaluate ("Object.keys(window.__viz).join(',')").toString();
     EXPECT_EQ (keys, "sr,cutoff,reso,type,amount,modLow,modHigh,low,mid,high,inLvl,outLvl,hit");
-    EXPECT_EQ (processor().vizSnapshot.hit.load(), 0.0f);
 }
 
 TEST_F (EditorPage, RefusesToNavigateAway)
