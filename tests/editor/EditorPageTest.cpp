@@ -49,7 +49,10 @@ TEST_F (EditorPage, BootsAndAsksForItsSize)
 {
     auto& window = openOnDesktop();
     ASSERT_TRUE (booted) << "the page never revealed itself";
-    std::printf ("page revealed %d ms after the editor was opened\n", revealMs);
+    // Measured, not asserted: the page's own clock starts when its document starts loading.
+    const auto sinceNavigation = (double) evaluate ("performance.now()");
+    std::printf ("page revealed %d ms after the editor was opened, at most %.0f ms after its load began\n",
+                 revealMs, sinceNavigation);
 
     EXPECT_TRUE (pumpUntil ([&] { return settingsFile().existsAsFile(); }, 3000));
     EXPECT_EQ ((int) korva::loadUiSettings()["editorW"], window.getWidth());
