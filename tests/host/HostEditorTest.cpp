@@ -1,13 +1,55 @@
 // Opens the built bundle's window the way a DAW does: the framework's VST3 hosting asks the
 // plug-in for its view and embeds it in a top-level window, here under Xvfb with WebKitGTK.
 // The page must boot in the real web view and size the window through the bridge.
-#include "HostedEditorSupport.h"
-
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <unistd.h>
+
+extern juce::String tarnovelaBundlePath();
+
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+juce::File settingsFile()
+{
+    const auto root = juce::SystemStats::getEnvironmentVariable ("TARNOVELA_USER_DATA_DIR", {});
+    return juce::File::getCurrentWorkingDirectory().getChildFile (root)
+        .getChildFile ("KORVA").getChildFile ("Tarnovela").getChildFile ("ui-settings.json");
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, tarnovelaBundlePath());
+    if (found.isEmpty())
+        return {};
+
+    juce::String error;
+    return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+}
+
+/** Runs the message loop until the condition holds or the time is up. */
+template <typename Condition>
+bool pumpUntil (Condition condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
 
 /** The host's window: a plain top-level component holding the plug-in's view. */
 struct HostWindow : juce::Component
@@ -31,9 +73,9 @@ struct HostWindow : juce::Component
 
 TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
 {
-    hostedSettingsFile().deleteFile();
+    settingsFile().deleteFile();
 
-    auto plugin = loadHostedPlugin();
+    auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
 
@@ -42,7 +84,7 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 640);
     EXPECT_EQ (editor->getHeight(), 535);
-    EXPECT_FALSE (hostedSettingsFile().exists()) << "opening the window writes nothing";
+    EXPECT_FALSE (settingsFile().exists()) << "opening the window writes nothing";
 
     {
         HostWindow window (*editor);
@@ -54,8 +96,8 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
         std::printf ("page's size request arrived %d ms after the window was opened\n", (int) ms);
 
         // It is stored for the next window.
-        ASSERT_TRUE (pumpUntil ([&] { return hostedSettingsFile().existsAsFile(); }, 2000));
-        const auto stored = juce::JSON::parse (hostedSettingsFile());
+        ASSERT_TRUE (pumpUntil ([&] { return settingsFile().existsAsFile(); }, 2000));
+        const auto stored = juce::JSON::parse (settingsFile());
         EXPECT_EQ ((int) stored["editorW"], editor->getWidth());
         EXPECT_EQ ((int) stored["editorH"], editor->getHeight());
 
@@ -64,5 +106,61 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
 
     editor.reset();
     plugin.reset();
+}
+
+//==============================================================================
+/** CPU time, in clock ticks, of this process and of every process below it (the web view's),
+    by process name. */
+std::map<juce::String, long long> processTreeTicks()
+{
+    struct Process { int parent; juce::String name; long long ticks; };
+    std::map<int, Process> processes;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        // Fields after the command name, which sits in parentheses and may hold spaces.
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        if (pid > 0 && fields.size() >= 14)
+            processes[pid] = { fields[2].getIntValue(), stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false),
+                               fields[12].getLargeIntValue() + fields[13].getLargeIntValue() };
+    }
+
+    std::map<juce::String, long long> byName;
+    for (const auto& [pid, process] : processes)
+        for (auto p = pid; p > 1; p = processes.count (p) != 0 ? processes[p].parent : 0)
+            if (p == (int) getpid())
+            {
+                byName[process.name] += process.ticks;
+                break;
+            }
+    return byName;
+}
+
+// Measured, not asserted: run by hand with --gtest_also_run_disabled_tests.
+TEST (HostedEditor, DISABLED_MeasuresIdleCpuOfTheWholeProcessTree)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    HostWindow window (*editor);
+    pumpUntil ([] { return false; }, 3000);  // booted and settled
+
+    const auto ticksPerSecond = (double) sysconf (_SC_CLK_TCK);
+    auto startTicks = processTreeTicks();
+    const auto start = Clock::now();
+    // A DAW's event loop sleeps until something happens; pumpUntil's short naps would be measured.
+    while (Clock::now() - start < std::chrono::seconds (10))
+        juce::detail::dispatchNextMessageOnSystemQueue (false);
+    const auto seconds = std::chrono::duration<double> (Clock::now() - start).count();
+    double total = 0.0;
+    for (const auto& [name, ticks] : processTreeTicks())
+    {
+        const auto share = (double) (ticks - startTicks[name]) / ticksPerSecond / seconds;
+        std::printf ("  %-24s %.2f %%\n", name.toRawUTF8(), share * 100.0);
+        total += share;
+    }
+    std::printf ("idle editor: %.2f %% of one core over %.1f s (host and web view processes)\n", total * 100.0, seconds);
 }
 } // namespace
