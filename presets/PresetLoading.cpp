@@ -29,7 +29,8 @@ bool PresetManager::loadPreset (const juce::String& key)
         tree = juce::ValueTree::fromXml (*xml);
     }
 
-    if (! tree.isValid())
+    // A tree the parameter state would not take must not become current or be reported as loaded.
+    if (! tree.isValid() || tree.getType() != valueTreeState.state.getType())
         return false;
 
     applyPresetStateAsync (tree);

@@ -108,6 +108,7 @@ private:
     void sortPresetList();
 
     void loadFavourites();
+    void changeFavourites (const std::set<juce::String>& added, const std::set<juce::String>& removed);
     void saveFavourites();
     void refreshFavouriteFlags();
     void migrateLegacyPresetFiles();

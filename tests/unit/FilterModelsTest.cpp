@@ -12,6 +12,7 @@
 
 #include <complex>
 #include <functional>
+#include <limits>
 #include <vector>
 
 // Everything in this file lives in its own namespace: the case records of other test files may
@@ -336,6 +337,31 @@ TEST (CombModel, DelayIsHeldToTheBuffer)
         comb.updateDelay();
         EXPECT_EQ (comb.buffer.size(), c.bufferSize);
         EXPECT_FLOAT_EQ (comb.delaySamples, (float) c.delay) << c.hz << " Hz at " << c.fs;
+    }
+}
+
+TEST (CombModel, AnyDelayOrFrequencyReadsInsideTheBuffer)
+{
+    // A NaN or huge delay once became an index of INT_MIN: far outside the buffer.
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const auto bad : { nan, inf, -inf, 1.0e30f, -1.0e30f, -5.0f, 0.0f })
+    {
+        SCOPED_TRACE (bad);
+        CombFilter byFrequency, byDelay;
+        for (auto* comb : { &byFrequency, &byDelay })
+        {
+            comb->prepare (96000.0, -1.0f);
+            comb->feedback = 0.97f;
+        }
+        byFrequency.frequencyHz = bad;
+        byFrequency.updateDelay();
+        byDelay.delaySamples = bad;
+
+        for (auto* comb : { &byFrequency, &byDelay })
+            for (int i = 0; i < 10000; ++i)
+                ASSERT_TRUE (std::isfinite (comb->processSample (i % 7 == 0 ? 1.0f : 0.0f)));
+        EXPECT_GE (byFrequency.delaySamples, 1.0f);
+        EXPECT_LE (byFrequency.delaySamples, (float) byFrequency.buffer.size() - 2.0f);
     }
 }
 
