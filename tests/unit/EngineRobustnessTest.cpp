@@ -100,16 +100,19 @@ TEST (EngineRobustness, RecoversFromNonFiniteOutputWithSilence)
     for (const auto& c : { Case { "whole block", 0, 512 }, Case { "mid-block", 100, 50 } })
     {
         SCOPED_TRACE (c.what);
-        ProcessorHarness h;
+        // No oversampling and the Comb model, whose output is bounded: the filter path stays
+        // finite, and only the dry path overflows at the volume stage.
+        ProcessorHarness h (48000.0, 512, 0);
+        h.set ("filterChar", 2.0f);
         h.set ("volume", 12.0f);
         h.set ("lfoToVol", 1.0f);
+        h.set ("mix", 0.0f);
         h.render (0.1, [] (auto& b) { testsignals::fillNoise (b, 0.5f); });
 
         juce::AudioBuffer<float> loud (2, 512);
         testsignals::fillNoise (loud, 0.1f);
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (loud.getWritePointer (ch, c.start), std::numeric_limits<float>::max(), c.length);
-        h.set ("mix", 0.0f);
         h.render (loud);
         EXPECT_TRUE (testsignals::allFinite (loud));
         EXPECT_EQ (loud.getMagnitude (0, 512), 0.0f);   // silenced, not passed on
