@@ -6,7 +6,7 @@ namespace korva
 
 bool PresetManager::loadPreset (const juce::String& key)
 {
-    const auto idx = indexOfKey (key);
+    const auto idx = indexOfKey (key);   // reads the user presets if that has not happened yet
     if (idx < 0)
         return false;
 
@@ -41,6 +41,7 @@ bool PresetManager::loadPreset (const juce::String& key)
 
 void PresetManager::loadAdjacentPreset (int delta)
 {
+    ensureUserPresetsRead();
     const auto n = (int) presetList.size();
     if (n == 0)
         return;
@@ -52,7 +53,8 @@ void PresetManager::loadAdjacentPreset (int delta)
 
 bool PresetManager::loadFactoryPresetSync (const juce::String& key)
 {
-    const auto idx = indexOfKey (key);
+    // Without reading the user presets: this runs inside the processor's construction.
+    const auto idx = findKey (key);
     if (idx < 0 || presetList[(size_t) idx].isUser != 0)
         return false;
 
@@ -65,7 +67,7 @@ bool PresetManager::loadFactoryPresetSync (const juce::String& key)
         return false;
 
     replaceParameterState (tree);
-    setCurrentPreset (key);
+    makeCurrent (key);
     return true;
 }
 
@@ -120,7 +122,7 @@ void PresetManager::clearCurrentPresetAsync()
                          {
                              if (auto* self = weakThis.get())
                              {
-                                 self->setCurrentPreset ({});
+                                 self->makeCurrent ({});
                                  self->modified.exchange (false);
                                  self->notifyChanged();
                              }

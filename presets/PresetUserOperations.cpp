@@ -22,6 +22,8 @@ juce::Result PresetManager::savePreset (const juce::String& name, const juce::St
     if (safe.isEmpty())
         return juce::Result::fail ("Ungueltiger Name");
 
+    ensureUserPresetsRead();
+
     const auto folder = presetsFolder();
     if (! folder.isDirectory())
         folder.createDirectory();
@@ -141,6 +143,7 @@ void PresetManager::setFavourite (const juce::String& key, bool on)
     if (key.isEmpty())
         return;
 
+    ensureUserPresetsRead();
     if (on)
         changeFavourites ({ key }, {});
     else

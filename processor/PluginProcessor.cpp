@@ -12,7 +12,12 @@ KorvaLabAudioProcessor::KorvaLabAudioProcessor()
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
     presetManager = std::make_unique<korva::PresetManager> (parameters, "KORVA", "Tarnovela", "Ktvl", "1.1.0",
-                                                            [] { return korva::buildFactoryPresetList(); });
+                                                            []
+                                                            {
+                                                                // Embedded and never changing: decoded once per process, not once per instance.
+                                                                static const auto list = korva::buildFactoryPresetList();
+                                                                return list;
+                                                            });
     patchRandomizer = std::make_unique<PatchRandomizer> (parameters);
 
     // Every preset passes through the migration, whichever layout it was saved with.

@@ -152,7 +152,10 @@ TEST_F (PresetLoading, StateElementInOtherLetterCaseLoads)
     EXPECT_FLOAT_EQ (processor.value ("gain"), 0.2f);
     EXPECT_EQ (processor.parameters.state.getType().toString(), "PARAMS");
 
-    EXPECT_TRUE (manager->loadPreset ("user:Bare.preset"));
+    const auto bare = std::find_if (manager->getPresetList().begin(), manager->getPresetList().end(),
+                                    [] (const PresetRecord& r) { return r.name == "Bare"; });
+    ASSERT_NE (bare, manager->getPresetList().end());
+    EXPECT_TRUE (manager->loadPreset (bare->key));
     EXPECT_FLOAT_EQ (processor.value ("gain"), 0.3f);
 }
 

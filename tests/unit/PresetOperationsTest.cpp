@@ -340,6 +340,7 @@ TEST_F (PresetOperations, DamagedFavouritesLinesAreDroppedAndTheRestKept)
 {
     manager.reset();
     const char bytes[] { 0x7b, 0x0a, 0x67, (char) 0xf1, 0x0a, 0x45, 0x0c };
+    userData.presetsFolder().createDirectory();
     ASSERT_TRUE (presetFile (".favourites").replaceWithData (bytes, sizeof (bytes)));
     makeManager();
 
