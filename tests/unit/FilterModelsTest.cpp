@@ -560,7 +560,9 @@ class ModeSwitch : public ::testing::TestWithParam<std::tuple<ModeSwitchCase, bo
 
 TEST_P (ModeSwitch, CrossFadesWithoutAClick)
 {
-    const auto [c, hard] = GetParam();
+    // Not a structured binding: the lambdas below capture these, which clang before 16 refuses.
+    const auto c = std::get<0> (GetParam());
+    const auto hard = std::get<1> (GetParam());
     const double fs = 96000.0, hz = 1000.0;
     const bool bite = std::string (c.model) == "Bite";
 
