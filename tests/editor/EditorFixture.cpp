@@ -11,15 +11,15 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 void EditorFixture::SetUp()
 {
-    // Each test its own folder below the one the test command gives, so tests may run in parallel.
-    previousUserData = juce::SystemStats::getEnvironmentVariable ("TARNOVELA_USER_DATA_DIR", {});
+    // Each test a home folder of its own below the one the test command gives (the per-user
+    // application-data folder follows it), so tests may run in parallel.
+    previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const auto base = previousUserData.isNotEmpty() ? juce::File::getCurrentWorkingDirectory().getChildFile (previousUserData)
-                                                    : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    userData = base.getChildFile ("editor").getChildFile (juce::String (info->test_suite_name()) + "." + info->name());
-    userData.deleteRecursively();
-    userData.createDirectory();
-    setenv ("TARNOVELA_USER_DATA_DIR", userData.getFullPathName().toRawUTF8(), 1);
+    home = juce::File (previousHome).getChildFile ("editor")
+               .getChildFile (juce::String (info->test_suite_name()) + "." + info->name());
+    home.deleteRecursively();
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 }
 
 void EditorFixture::TearDown()
@@ -27,8 +27,8 @@ void EditorFixture::TearDown()
     openedEditor.reset();
     processorInstance.reset();
     pump (20);
-    userData.deleteRecursively();
-    setenv ("TARNOVELA_USER_DATA_DIR", previousUserData.toRawUTF8(), 1);
+    home.deleteRecursively();
+    setenv ("HOME", previousHome.toRawUTF8(), 1);
 }
 
 KorvaLabAudioProcessor& EditorFixture::processor()

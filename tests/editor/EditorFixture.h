@@ -44,6 +44,6 @@ protected:
     std::unique_ptr<KorvaLabAudioProcessorEditor> openedEditor;
 
 private:
-    juce::File userData;
-    juce::String previousUserData;
+    juce::File home;
+    juce::String previousHome;
 };

@@ -20,8 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 juce::File settingsFile()
 {
-    const auto root = juce::SystemStats::getEnvironmentVariable ("TARNOVELA_USER_DATA_DIR", {});
-    return juce::File::getCurrentWorkingDirectory().getChildFile (root)
+    // The test command gives the host a home folder of its own.
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile ("KORVA").getChildFile ("Tarnovela").getChildFile ("ui-settings.json");
 }
 
