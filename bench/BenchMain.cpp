@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+void registerProcessBlockBenchmarks();
+
 int main (int argc, char** argv)
 {
     // A processor creates its preset folder when it is made; the benchmarks keep theirs out of the
@@ -10,6 +12,7 @@ int main (int argc, char** argv)
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tarnovela-bench-user-data");
     ::setenv ("TARNOVELA_USER_DATA_DIR", scratch.getFullPathName().toRawUTF8(), 0);
 
+    registerProcessBlockBenchmarks();
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

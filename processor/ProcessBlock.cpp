@@ -142,6 +142,8 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
     auto* mixModulation = modulationBuffer.getWritePointer (1);
     SampleSums sums;
     float gainQ = -1.0f, modelGain[3] { 1.0f, 1.0f, 1.0f };  // the loudness compensation only moves with Q
+    float* const channels[2] { ctx.numChannels > 0 ? upsampled.getChannelPointer (0) : nullptr,
+                               ctx.numChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
 
     for (int i = 0; i < ctx.numSamples; ++i)
     {
@@ -284,6 +286,15 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
             ctx.modHigh = juce::jmax (ctx.modHigh, w);
         }
 
+        // The burst joins every sub-sample. The drive stage comes before the feedback is added, so
+        // it runs on all of this sample's sub-samples and channels at once.
+        const auto first = i * oversamplingFactor;
+        for (int c = 0; c < ctx.numChannels; ++c)
+            for (int j = 0; j < oversamplingFactor; ++j)
+                channels[c][first + j] += burst[c];
+        if (drive > 0.0f)
+            filters.waveshaper.processDriveStageFrames (channels, ctx.numChannels, first, oversamplingFactor, drive);
+
         for (int j = 0; j < oversamplingFactor; ++j)
         {
             const bool modelFade = filters.modelFadeRunning();
@@ -294,11 +305,8 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
 
             for (int c = 0; c < ctx.numChannels; ++c)
             {
-                auto* samples = upsampled.getChannelPointer ((size_t) c);
-                auto x = samples[index] + burst[c];
-
-                if (drive > 0.0f)
-                    x = filters.waveshaper.processDriveStage (c, x, drive);
+                auto* samples = channels[c];
+                auto x = samples[index];
                 if (! juce::exactlyEqual (feedback, 0.0f))
                     x += fastTanh (filters.feedbackSignal[(size_t) c]) * feedback;
 
