@@ -95,10 +95,11 @@ void timeBlocks (benchmark::State& state, KorvaLabAudioProcessor& p, int oversam
     state.counters["realtime_x"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
 }
 
-void factoryPreset (benchmark::State& state, const juce::MemoryBlock* presetState)
+void factoryPreset (benchmark::State& state, const juce::String& key)
 {
+    const auto presetState = stateWithPreset (key);
     KorvaLabAudioProcessor p;
-    p.setStateInformation (presetState->getData(), (int) presetState->getSize());
+    p.setStateInformation (presetState.getData(), (int) presetState.getSize());
     timeBlocks (state, p, (int) state.range (0), 512);
 }
 
@@ -131,15 +132,10 @@ void construction (benchmark::State& state)
     factory set's order, named by the preset. */
 void registerProcessBlockBenchmarks()
 {
-    static std::vector<juce::MemoryBlock> states;
-    const auto presets = korva::buildFactoryPresetList();
-    states.reserve (presets.size());
-
-    for (const auto& preset : presets)
+    for (const auto& preset : korva::buildFactoryPresetList())
     {
-        states.push_back (stateWithPreset (preset.uuid));
         const auto name = "FactoryPreset/" + preset.name.replaceCharacter (' ', '_');
-        benchmark::RegisterBenchmark (name.toRawUTF8(), factoryPreset, &states.back())
+        benchmark::RegisterBenchmark (name.toRawUTF8(), factoryPreset, preset.uuid)
             ->ArgName ("os")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
     }
 

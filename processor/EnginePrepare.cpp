@@ -129,8 +129,9 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     for (size_t i = 0; i < lfos.size(); ++i)
     {
-        lfos[i].lfo.prepare (sr);
+        // Seeded first: preparing draws the first random value.
         lfos[i].lfo.random.setSeed (lfoSeeds[i]);
+        lfos[i].lfo.prepare (sr);
     }
 
     filters.clearFeedback();

@@ -292,8 +292,16 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         for (int c = 0; c < ctx.numChannels; ++c)
             for (int j = 0; j < oversamplingFactor; ++j)
                 channels[c][first + j] += burst[c];
-        if (drive > 0.0f)
+        if (drive > 0.0f && useScalarReference)
+        {
+            for (int c = 0; c < ctx.numChannels; ++c)
+                for (int j = 0; j < oversamplingFactor; ++j)
+                    channels[c][first + j] = filters.waveshaper.processDriveStage (c, channels[c][first + j], drive);
+        }
+        else if (drive > 0.0f)
+        {
             filters.waveshaper.processDriveStageFrames (channels, ctx.numChannels, first, oversamplingFactor, drive);
+        }
 
         for (int j = 0; j < oversamplingFactor; ++j)
         {
@@ -303,26 +311,31 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
             const auto f = slopeFade ? (float) filters.slopeFadeCounter / (float) filters.slopeFadeLength : 0.0f;
             const auto index = (size_t) (i * oversamplingFactor + j);
 
+            float x[2] {}, yc[2] {}, yp[2] {};
             for (int c = 0; c < ctx.numChannels; ++c)
             {
-                auto* samples = channels[c];
-                auto x = samples[index];
+                x[c] = channels[c][index];
                 if (! juce::exactlyEqual (feedback, 0.0f))
-                    x += fastTanh (filters.feedbackSignal[(size_t) c]) * feedback;
+                    x[c] += fastTanh (filters.feedbackSignal[(size_t) c]) * feedback;
+            }
 
-                const auto yc = processFilterModel (filters.currentModel, c, x, slopeFade, f);
+            processFilterModelFrame (filters.currentModel, x, yc, ctx.numChannels, slopeFade, f);
+            if (modelFade)
+                processFilterModelFrame (filters.pendingModel, x, yp, ctx.numChannels, slopeFade, f);
+
+            for (int c = 0; c < ctx.numChannels; ++c)
+            {
                 float out, raw;
                 if (modelFade)
                 {
-                    const auto yp = processFilterModel (filters.pendingModel, c, x, slopeFade, f);
-                    out = ao * modelGain[filters.pendingModel] * applyResonanceSoftClip (softClip, yp)
-                        + (1.0f - ao) * modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc);
-                    raw = yc * (1.0f - ao) + ao * yp;
+                    out = ao * modelGain[filters.pendingModel] * applyResonanceSoftClip (softClip, yp[c])
+                        + (1.0f - ao) * modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc[c]);
+                    raw = yc[c] * (1.0f - ao) + ao * yp[c];
                 }
                 else
                 {
-                    out = modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc);
-                    raw = yc;
+                    out = modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc[c]);
+                    raw = yc[c];
                 }
 
                 auto& lowpass = filters.feedbackLowpass[(size_t) c];
@@ -331,7 +344,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
                                                    + lowpass - filters.feedbackPrevious[(size_t) c];
                 filters.feedbackPrevious[(size_t) c] = lowpass;
 
-                samples[index] = out;
+                channels[c][index] = out;
             }
 
             if (filters.modelFadeRunning() && ++filters.modelFadeCounter >= filters.modelFadeLength)

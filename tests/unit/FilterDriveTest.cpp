@@ -269,7 +269,7 @@ TEST (Waveshaper, FramesInLockStepMatchThePerSampleStageExactly)
             for (int c = 0; c < channels; ++c)
             {
                 for (size_t i = 0; i < 4096; ++i)
-                    ASSERT_EQ (data[c][i], expected[c][i]) << channels << " channels, " << frames << " frames, sample " << i;
+                    ASSERT_EQ (data[(size_t) c][i], expected[(size_t) c][i]) << channels << " channels, " << frames << " frames, sample " << i;
                 EXPECT_EQ (vector.driveAccumulatorA[c], reference.driveAccumulatorA[c]);
                 EXPECT_EQ (vector.driveCarry[c], reference.driveCarry[c]);
             }
