@@ -142,6 +142,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
     auto* mixModulation = modulationBuffer.getWritePointer (1);
     SampleSums sums;
     float gainQ = -1.0f, modelGain[3] { 1.0f, 1.0f, 1.0f };  // the loudness compensation only moves with Q
+    float saturationOfNorm = -1.0f, saturationNorm = 1.0f;
     float* const channels[2] { ctx.numChannels > 0 ? upsampled.getChannelPointer (0) : nullptr,
                                ctx.numChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
 
@@ -238,6 +239,13 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
             combBase = combGlides ? oversampledSampleRate / noise.combDelaySamples : (double) cutoffBase;
         }
 
+        // The inject curve's normalisation, worked out again only when the curve moves.
+        if (injectSaturation > 0.01f && ! juce::exactlyEqual (injectSaturation, saturationOfNorm))
+        {
+            saturationOfNorm = injectSaturation;
+            saturationNorm = std::tanh (injectSaturation);
+        }
+
         float burst[2] {};
         float lastExponent = 0.0f, lastOctaves = 1.0f;  // with no width both channels share one power
         for (int c = 0; c < ctx.numChannels; ++c)
@@ -261,7 +269,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
             burst[c] = decayEnergy > 0.0f ? decayBurst (c, decayEnergy) : 0.0f;
 
             if (injectSaturation > 0.01f)
-                x = std::tanh (x * injectSaturation) / std::tanh (injectSaturation);
+                x = std::tanh (x * injectSaturation) / saturationNorm;
 
             const auto k = (x * injectScale + injectOffset) * amount + cutoffOffset;
             if (c == 0 || ! juce::exactlyEqual (k, lastExponent))
