@@ -2,6 +2,8 @@
 
 #include "dsp/FastMath.h"
 
+#include <xsimd/xsimd.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,16 +50,26 @@ void MultibandDynamics::reset() noexcept
 
 void MultibandDynamics::updateTimes() noexcept
 {
-    const float s = time * 1.85f + 0.15f;
-    const float rate = (float) sampleRate;
-
-    for (int b = 0; b < numBands; ++b)
+    // Called for every chunk the owner processes: the exponentials only when their inputs moved.
+    if (! (juce::exactlyEqual (time, timeOfCoefficients) && juce::exactlyEqual (sampleRate, rateOfCoefficients)))
     {
-        attackCoefficient[b] = std::exp (-1.0f / (std::max (s * bands[b].attackMs * 0.001f, 0.00001f) * rate));
-        releaseCoefficient[b] = std::exp (-1.0f / (std::max (s * bands[b].releaseMs * 0.001f, 0.00001f) * rate));
+        timeOfCoefficients = time;
+        rateOfCoefficients = sampleRate;
+        const float s = time * 1.85f + 0.15f;
+        const float rate = (float) sampleRate;
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            attackCoefficient[b] = std::exp (-1.0f / (std::max (s * bands[b].attackMs * 0.001f, 0.00001f) * rate));
+            releaseCoefficient[b] = std::exp (-1.0f / (std::max (s * bands[b].releaseMs * 0.001f, 0.00001f) * rate));
+        }
     }
 
-    inputGain = decibelsToGainOrZero (maxInputGainDb * depth);
+    if (! juce::exactlyEqual (depth, depthOfInputGain))
+    {
+        depthOfInputGain = depth;
+        inputGain = decibelsToGainOrZero (maxInputGainDb * depth);
+    }
 
     dynamicsMixSmoother.setTargetValue (mix);
     depthSmoother.setTargetValue (depth);
@@ -82,31 +94,36 @@ void MultibandDynamics::process (juce::AudioBuffer<float>& buffer) noexcept
         const float depthNow = depthSmoother.getNextValue();
         const float gin = inputGainSmoother.getNextValue();
 
+        // Band signals and levels of every channel first, so that the logarithms and the powers
+        // of all bands and channels are one vector call each.
+        float bandSamples[maxChannels][numBands] {};
+        alignas (16) float levels[lanes] {};
         for (int c = 0; c < channels; ++c)
         {
-            const float x = data[c][i];
-            const float u = gin * x;
-
-            float low1 = 0.0f, high1 = 0.0f, mid = 0.0f, high = 0.0f;
+            const float u = gin * data[c][i];
+            float low1 = 0.0f, high1 = 0.0f;
             lowSplit.processSample (c, u, low1, high1);
-            highSplit.processSample (c, high1, mid, high);
-            const float low = lowAllpass.processSample (c, low1);
-
-            const float bandSamples[numBands] = { low, mid, high };
-            float sum = 0.0f;
+            highSplit.processSample (c, high1, bandSamples[c][1], bandSamples[c][2]);
+            bandSamples[c][0] = lowAllpass.processSample (c, low1);
 
             for (int b = 0; b < numBands; ++b)
             {
-                const float v = bandSamples[b];
+                const float v = bandSamples[c][b];
                 const float p = v * v;
                 float& e = envelope[b][c];
                 e = p + (e - p) * (p > e ? attackCoefficient[b] : releaseCoefficient[b]);
-
-                // 20·log10(sqrt(e)) = 10·log10(e) = 3.0103·log2(e)
-                const float levelDb = e > 0.0f ? std::max (3.0102999566398120f * std::log2 (e), levelFloorDb) : levelFloorDb;
-                const float gainDb = staticGainDb (b, levelDb) * depthNow;
-                sum += decibelsToGainOrZero (gainDb) * v;
+                levels[c * numBands + b] = e;
             }
+        }
+
+        alignas (16) float gains[lanes] {};
+        bandGains (levels, gains, channels, depthNow);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            float sum = 0.0f;
+            for (int b = 0; b < numBands; ++b)
+                sum += gains[c * numBands + b] * bandSamples[c][b];
 
             if (depthNow > 0.0f)
             {
@@ -114,7 +131,43 @@ void MultibandDynamics::process (juce::AudioBuffer<float>& buffer) noexcept
                 sum = (1.0f - a) * sum + a * fastTanh (sum);
             }
 
-            data[c][i] = sum * wet + x * dry;
+            data[c][i] = sum * wet + data[c][i] * dry;
         }
+    }
+}
+
+void MultibandDynamics::bandGains (const float* envelopes, float* gains, int channels, float depthNow) const noexcept
+{
+    const int count = channels * numBands;
+
+    if (useScalarReference)
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            const float e = envelopes[n];
+            // 20·log10(sqrt(e)) = 10·log10(e) = 3.0103·log2(e)
+            const float levelDb = e > 0.0f ? std::max (3.0102999566398120f * std::log2 (e), levelFloorDb) : levelFloorDb;
+            gains[n] = decibelsToGainOrZero (staticGainDb (n % numBands, levelDb) * depthNow);
+        }
+        return;
+    }
+
+    using Vector = xsimd::make_sized_batch_t<float, 4>;
+    alignas (16) float levelsDb[lanes];
+    for (int n = 0; n < lanes; n += 4)
+    {
+        const auto e = Vector::load_aligned (envelopes + n);
+        const auto db = xsimd::max (3.0102999566398120f * xsimd::log2 (e), Vector (levelFloorDb));
+        xsimd::select (e > Vector (0.0f), db, Vector (levelFloorDb)).store_aligned (levelsDb + n);
+    }
+
+    alignas (16) float gainsDb[lanes] {};
+    for (int n = 0; n < count; ++n)
+        gainsDb[n] = staticGainDb (n % numBands, levelsDb[n]) * depthNow;
+
+    for (int n = 0; n < lanes; n += 4)
+    {
+        const auto db = Vector::load_aligned (gainsDb + n);
+        xsimd::select (db <= Vector (-100.0f), Vector (0.0f), xsimd::exp2 (db * 0.16609640474436813f)).store_aligned (gains + n);
     }
 }

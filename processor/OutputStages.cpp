@@ -207,6 +207,7 @@ void KorvaLabAudioProcessor::runFinish (juce::AudioBuffer<float>& buffer, const 
         for (int ch = 0; ch < ctx.numChannels; ++ch)
             std::copy_n (chunk.getReadPointer (ch), n, tilted[ch]);
 
+        dynamics.useScalarReference = useScalarReference;
         dynamics.mix = 1.0f;
         dynamics.time = 0.45f;
         dynamics.depth = juce::jlimit (0.0f, 1.0f, finish.finishDepthSmoother.skip (n));
