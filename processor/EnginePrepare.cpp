@@ -88,12 +88,7 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     sizeBuffer (dryBuffer, 2, preparedBlockSize);
 
     for (auto* delay : { &dryDelay, &bypassDelay })
-    {
-        delay->prepare ({ sr, (juce::uint32) preparedBlockSize, 2 });
-        delay->setMaximumDelayInSamples (juce::jmax (latency, 1) + 4);
-        delay->setDelay ((float) latency);
-        delay->reset();
-    }
+        delay->prepare (latency);
     delaysPrepared = true;
 
     const auto filterType = (int) parameterCache.coreParams.filterType->load();

@@ -254,13 +254,16 @@ void KorvaLabAudioProcessor::mixDryWet (juce::AudioBuffer<float>& buffer, const 
     mixSmoother.setTargetValue (parameterCache.coreParams.mix->load());
     const auto* mixModulation = modulationBuffer.getReadPointer (1);
 
+    // The dry signal, aligned with the processed one; nothing reads the undelayed copy after this.
+    for (int c = 0; c < ctx.numChannels; ++c)
+        dryDelay.process (c, dryBuffer.getWritePointer (c), ctx.numSamples);
+
     for (int i = 0; i < ctx.numSamples; ++i)
     {
         const auto m = juce::jlimit (0.0f, 1.0f, mixSmoother.getNextValue() + mixModulation[i]);
         for (int c = 0; c < ctx.numChannels; ++c)
         {
-            dryDelay.pushSample (c, dryBuffer.getReadPointer (c)[i]);
-            const auto d = dryDelay.popSample (c);
+            const auto d = dryBuffer.getReadPointer (c)[i];
 
             // The low end the filter took away comes back from the aligned dry signal, saturated.
             auto& dryLow = bassDryLowpass[(size_t) c];
@@ -376,13 +379,8 @@ void KorvaLabAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 
     // The host hears the input delayed exactly as much as the processed signal would be.
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* data = buffer.getWritePointer (c);
-            bypassDelay.pushSample (c, data[i]);
-            data[i] = bypassDelay.popSample (c);
-        }
+    for (int c = 0; c < numChannels; ++c)
+        bypassDelay.process (c, buffer.getWritePointer (c), buffer.getNumSamples());
 }
 
 FilterDisplaySnapshot KorvaLabAudioProcessor::getFilterDisplaySnapshot() const noexcept

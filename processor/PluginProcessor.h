@@ -4,6 +4,7 @@
 #include "dsp/GranularEngine.h"
 #include "dsp/ModulationSources.h"
 #include "dsp/MultibandDynamics.h"
+#include "dsp/SampleDelay.h"
 #include "dsp/TiltTone.h"
 #include "processor/EngineState.h"
 #include "processor/ParameterCache.h"
@@ -206,7 +207,7 @@ private:
     BlockModulation modulation;
 
     juce::AudioBuffer<float> dryBuffer, modulationBuffer, envelopeInput, preGranularBuffer, preFinishBuffer;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay, bypassDelay;
+    SampleDelay dryDelay, bypassDelay;
     bool delaysPrepared = false;
 
     EngineSmoother cutoffSmoother, resonanceSmoother, amountSmoother, widthSmoother, driveSmoother;
