@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -73,20 +75,23 @@ void timeBlocks (benchmark::State& state, KorvaLabAudioProcessor& p, int oversam
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     int position = 0;
-
-    // Settle the ramps and let the echoes build, as a host does before the part that counts.
-    for (int warm = 0; warm < (int) rate / blockSize; ++warm)
-        p.processBlock (buffer, midi);
-
-    for (auto _ : state)
+    const auto processNextBlock = [&]
     {
         if (position + blockSize > noise.getNumSamples())
             position = 0;
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, noise, ch, position, blockSize);
         position += blockSize;
-
         p.processBlock (buffer, midi);
+    };
+
+    // Settle the ramps and let the echoes build, as a host does before the part that counts.
+    for (int warm = 0; warm < (int) rate / blockSize; ++warm)
+        processNextBlock();
+
+    for (auto _ : state)
+    {
+        processNextBlock();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
@@ -132,16 +137,26 @@ void construction (benchmark::State& state)
     factory set's order, named by the preset. */
 void registerProcessBlockBenchmarks()
 {
+    // A fixed number of blocks instead of a fixed time, for instruction counts under callgrind.
+    const auto* fixed = std::getenv ("TARNOVELA_BENCH_BLOCKS");
+    const auto blocks = fixed != nullptr ? std::atoi (fixed) : 0;
+    const auto timed = [blocks] (benchmark::internal::Benchmark* b)
+    {
+        if (blocks > 0)
+            b->Iterations (blocks);
+        return b;
+    };
+
     for (const auto& preset : korva::buildFactoryPresetList())
     {
         const auto name = "FactoryPreset/" + preset.name.replaceCharacter (' ', '_');
-        benchmark::RegisterBenchmark (name.toRawUTF8(), factoryPreset, preset.uuid)
+        timed (benchmark::RegisterBenchmark (name.toRawUTF8(), factoryPreset, preset.uuid))
             ->ArgName ("os")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
     }
 
-    benchmark::RegisterBenchmark ("EverythingOn", everythingOn)
+    timed (benchmark::RegisterBenchmark ("EverythingOn", everythingOn))
         ->ArgName ("os")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark ("StartPreset2x", startPresetBlockSizes)
+    timed (benchmark::RegisterBenchmark ("StartPreset2x", startPresetBlockSizes))
         ->ArgName ("block")->RangeMultiplier (2)->Range (32, 2048)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("Construction", construction)->Unit (benchmark::kMillisecond);
 }
