@@ -5,6 +5,7 @@
 #include <xsimd/xsimd.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 void MultibandDynamics::prepare (double newSampleRate, int /*maxBlockSize*/, int channels)
@@ -136,6 +137,47 @@ void MultibandDynamics::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 }
 
+namespace
+{
+/** One band-table column per lane: lane n holds band n % numBands, as the band gains are laid out. */
+template <typename Column>
+std::array<float, MultibandDynamics::lanes> laneTable (Column&& column)
+{
+    std::array<float, MultibandDynamics::lanes> t {};
+    for (int n = 0; n < MultibandDynamics::lanes; ++n)
+        t[(size_t) n] = column (MultibandDynamics::bands[n % MultibandDynamics::numBands]);
+    return t;
+}
+
+const auto laneUpwardThresholds = laneTable ([] (const auto& b) { return b.upwardThresholdDb; });
+const auto laneDownwardThresholds = laneTable ([] (const auto& b) { return b.downwardThresholdDb; });
+const auto laneCutSlopes = laneTable ([] (const auto& b) { return 1.0f / b.downwardRatio - 1.0f; });
+const auto laneBandGains = laneTable ([] (const auto& b) { return b.bandGainDb; });
+} // namespace
+
+template <typename Vector>
+Vector MultibandDynamics::staticGainsDb (int firstLane, Vector levelDb) noexcept
+{
+    // staticGainDb with the band taken per lane: each branch worked out and the right one chosen,
+    // operation for operation the scalar form.
+    const auto lane = [firstLane] (const std::array<float, lanes>& t) { return Vector::load_unaligned (t.data() + firstLane); };
+    const Vector knee (kneeHalfWidthDb), zero (0.0f);
+
+    const auto tu = lane (laneUpwardThresholds);
+    const auto upperKnee = tu + knee - levelDb;
+    const auto upward = xsimd::select (levelDb <= tu - knee, tu - levelDb,
+                                       xsimd::select (levelDb < tu + knee, upperKnee * upperKnee / 12.0f, zero));
+    const auto boost = xsimd::min (Vector (maxUpwardGainDb), upward * upwardFactor);
+
+    const auto td = lane (laneDownwardThresholds);
+    const auto lowerKnee = levelDb - td + knee;
+    const auto downward = xsimd::select (levelDb >= td + knee, levelDb - td,
+                                         xsimd::select (levelDb > td - knee, lowerKnee * lowerKnee / 12.0f, zero));
+    const auto cut = lane (laneCutSlopes) * downward;
+
+    return cut + boost + lane (laneBandGains) + gainOffsetDb;
+}
+
 void MultibandDynamics::bandGains (const float* envelopes, float* gains, int channels, float depthNow) const noexcept
 {
     const int count = channels * numBands;
@@ -162,8 +204,8 @@ void MultibandDynamics::bandGains (const float* envelopes, float* gains, int cha
     }
 
     alignas (16) float gainsDb[lanes] {};
-    for (int n = 0; n < count; ++n)
-        gainsDb[n] = staticGainDb (n % numBands, levelsDb[n]) * depthNow;
+    for (int n = 0; n < lanes; n += 4)
+        (staticGainsDb (n, Vector::load_aligned (levelsDb + n)) * depthNow).store_aligned (gainsDb + n);
 
     for (int n = 0; n < lanes; n += 4)
     {

@@ -86,6 +86,10 @@ struct MultibandDynamics
         (within a few units in the last place of the library's). */
     void bandGains (const float* envelopes, float* gains, int channels, float depthNow) const noexcept;
 
+    /** staticGainDb for the lanes firstLane.. of the band-gain layout, a register at a time. */
+    template <typename Vector>
+    static Vector staticGainsDb (int firstLane, Vector levelDb) noexcept;
+
     /** The static gain curve of band b in dB at level L dB (before the depth scaling): cut + boost
         + band gain + 15 dB. */
     static inline float staticGainDb (int b, float levelDb) noexcept
