@@ -1,0 +1,3 @@
+// The header mascot.
+
+export function setupMascot() {}
