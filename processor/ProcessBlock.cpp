@@ -144,6 +144,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
     SampleSums sums;
     float gainQ = -1.0f, modelGain[3] { 1.0f, 1.0f, 1.0f };  // the loudness compensation only moves with Q
     float saturationOfNorm = -1.0f, saturationNorm = 1.0f;
+    float holdRateOfGain = -1.0f, holdGainOfRate = 1.0f;
     float* const channels[2] { ctx.numChannels > 0 ? upsampled.getChannelPointer (0) : nullptr,
                                ctx.numChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
 
@@ -217,9 +218,14 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         float holdGain = 1.0f;
         if (! (ctx.holdPost || ctx.crackle || ctx.noiseType > 1))
         {
-            const auto p = juce::jmin ((double) holdRate, sr) * 48000.0;
-            const auto qq = juce::jmin ((double) holdRate, 48000.0) * sr;
-            holdGain = ! juce::exactlyEqual (p, qq) ? (float) std::sqrt (p / qq) : 1.0f;
+            if (! juce::exactlyEqual (holdRate, holdRateOfGain))  // worked out again only when the rate moves
+            {
+                holdRateOfGain = holdRate;
+                const auto p = juce::jmin ((double) holdRate, sr) * 48000.0;
+                const auto qq = juce::jmin ((double) holdRate, 48000.0) * sr;
+                holdGainOfRate = ! juce::exactlyEqual (p, qq) ? (float) std::sqrt (p / qq) : 1.0f;
+            }
+            holdGain = holdGainOfRate;
         }
 
         // The comb glides toward its delay instead of jumping, so a cutoff jump does not click.
