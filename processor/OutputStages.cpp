@@ -252,26 +252,29 @@ void KorvaLabAudioProcessor::analyseBands (const juce::AudioBuffer<float>& buffe
 void KorvaLabAudioProcessor::mixDryWet (juce::AudioBuffer<float>& buffer, const BlockContext& ctx)
 {
     mixSmoother.setTargetValue (parameterCache.coreParams.mix->load());
-    const auto* mixModulation = modulationBuffer.getReadPointer (1);
 
-    // The dry signal, aligned with the processed one; nothing reads the undelayed copy after this.
-    for (int c = 0; c < ctx.numChannels; ++c)
-        dryDelay.process (c, dryBuffer.getWritePointer (c), ctx.numSamples);
-
+    // The mix of each sample, in place of its modulation (read nowhere else), so that each channel
+    // then runs as one loop.
+    auto* mixes = modulationBuffer.getWritePointer (1);
     for (int i = 0; i < ctx.numSamples; ++i)
+        mixes[i] = juce::jlimit (0.0f, 1.0f, mixSmoother.getNextValue() + mixes[i]);
+
+    for (int c = 0; c < ctx.numChannels; ++c)
     {
-        const auto m = juce::jlimit (0.0f, 1.0f, mixSmoother.getNextValue() + mixModulation[i]);
-        for (int c = 0; c < ctx.numChannels; ++c)
+        // The dry signal, aligned with the processed one; nothing reads the undelayed copy after this.
+        auto* dry = dryBuffer.getWritePointer (c);
+        dryDelay.process (c, dry, ctx.numSamples);
+
+        const auto* wet = preGranularBuffer.getReadPointer (c);
+        auto* out = buffer.getWritePointer (c);
+        auto& dryLow = bassDryLowpass[(size_t) c];
+        auto& wetLow = bassWetLowpass[(size_t) c];
+        for (int i = 0; i < ctx.numSamples; ++i)
         {
-            const auto d = dryBuffer.getReadPointer (c)[i];
-
             // The low end the filter took away comes back from the aligned dry signal, saturated.
-            auto& dryLow = bassDryLowpass[(size_t) c];
-            auto& wetLow = bassWetLowpass[(size_t) c];
+            const auto d = dry[i], m = mixes[i];
             dryLow += (d - dryLow) * bassRestoreCoefficient;
-            wetLow += (preGranularBuffer.getReadPointer (c)[i] - wetLow) * bassRestoreCoefficient;
-
-            auto* out = buffer.getWritePointer (c);
+            wetLow += (wet[i] - wetLow) * bassRestoreCoefficient;
             out[i] = (fastTanh (0.7f * (dryLow - wetLow)) + out[i]) * m + d * (1.0f - m);
         }
     }
@@ -280,14 +283,13 @@ void KorvaLabAudioProcessor::mixDryWet (juce::AudioBuffer<float>& buffer, const 
 void KorvaLabAudioProcessor::applyVolume (juce::AudioBuffer<float>& buffer, const BlockContext& ctx)
 {
     volumeSmoother.setTargetValue (std::pow (10.0f, parameterCache.coreParams.volume->load() * 0.05f));
-    const auto* volumeModulation = modulationBuffer.getReadPointer (0);
-
+    // The gain of each sample, in place of its modulation (read nowhere else).
+    auto* gains = modulationBuffer.getWritePointer (0);
     for (int i = 0; i < ctx.numSamples; ++i)
-    {
-        const auto g = juce::jlimit (0.0f, 2.0f, 1.0f + volumeModulation[i]) * volumeSmoother.getNextValue();
-        for (int c = 0; c < ctx.numChannels; ++c)
-            buffer.getWritePointer (c)[i] *= g;
-    }
+        gains[i] = juce::jlimit (0.0f, 2.0f, 1.0f + gains[i]) * volumeSmoother.getNextValue();
+
+    for (int c = 0; c < ctx.numChannels; ++c)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gains, ctx.numSamples);
 }
 
 void KorvaLabAudioProcessor::publishDisplayValues (const BlockContext& ctx)
