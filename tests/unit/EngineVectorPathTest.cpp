@@ -124,6 +124,23 @@ TEST_P (VectorPathsOnEveryFactoryPreset, StayWithin120DbOfTheScalarEngine)
 
 INSTANTIATE_TEST_SUITE_P (FactorySet, VectorPathsOnEveryFactoryPreset, ::testing::Range (0, 55));
 
+// The comparison above needs two instances to agree: the random LFO shapes must start from their
+// fixed seeds, not from whatever the generator held before preparation.
+TEST_F (VectorPathsOnEveryFactoryPreset, TwoInstancesWithRandomLfosRenderTheSame)
+{
+    int checked = 0;
+    for (const auto& preset : korva::buildFactoryPresetList())
+    {
+        if (! preset.xml.contains ("id=\"lfoWave\" value=\"4"))  // sample and hold
+            continue;
+        ++checked;
+        const auto& noise = signals().front().second;
+        const auto first = render (preset.uuid, noise, 1, false);
+        EXPECT_EQ (peakDifference (first, render (preset.uuid, noise, 1, false)), 0.0f) << preset.name;
+    }
+    EXPECT_GT (checked, 0);
+}
+
 TEST (VectorPaths, FindTheTestAudioCorpus)
 {
     if (signals().size() < 2)
