@@ -155,7 +155,7 @@ struct BiteFilter
         const auto gh = hp * gc;
         const auto a = gh + S1;
         S1 = a + gh;
-        const auto bp = xsimd::tanh (a);
+        const auto bp = saturate (a);
         const auto gb = gc * bp;
         const auto lp = gb + S2;
         S2 = lp + gb;
@@ -195,6 +195,21 @@ struct BiteFilter
 
 private:
     using Pair = xsimd::make_sized_batch_t<double, maxChannels>;
+
+    /** tanh of both lanes: xsimd's where it is defined for the input, the library's otherwise.
+        Beyond ±20 tanh is ±1 in double anyway; a NaN (a broken state that the engine's recovery
+        catches) must pass through as the library passes it, which xsimd does not promise. */
+    static inline Pair saturate (Pair a) noexcept
+    {
+        if (xsimd::all (xsimd::abs (a) <= Pair (20.0)))
+            return xsimd::tanh (a);
+
+        alignas (16) double v[maxChannels];
+        a.store_aligned (v);
+        for (auto& x : v)
+            x = std::tanh (x);
+        return Pair::load_aligned (v);
+    }
 
     static inline Pair pairOf (double left, double right) noexcept
     {

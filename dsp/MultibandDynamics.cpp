@@ -182,7 +182,13 @@ void MultibandDynamics::bandGains (const float* envelopes, float* gains, int cha
 {
     const int count = channels * numBands;
 
-    if (useScalarReference)
+    // The vector logarithms and powers are only promised for finite inputs; a broken signal (which
+    // the engine's recovery catches) takes the library's path.
+    bool finite = true;
+    for (int n = 0; n < count; ++n)
+        finite = finite && std::isfinite (envelopes[n]);
+
+    if (useScalarReference || ! finite)
     {
         for (int n = 0; n < count; ++n)
         {
