@@ -1,0 +1,116 @@
+// Hover help: while switched on by a click on the title, a bubble explains whatever control the
+// pointer is over, in the page language.
+import { TIPS, TIP_DEFAULT } from "./i18n-tips.js";
+import { pick } from "./i18n.js";
+
+const TARGETS = "[data-tip],[data-param],[data-action],.vfader,.bandfader,#rateKnob,#rateKnob2,.phead";
+const BUBBLE_WIDTH = 470;
+const BUBBLE_LEFT = 150;
+
+let last = null;
+let shown = TIP_DEFAULT;
+
+const bubble = () => document.getElementById("tipBubble");
+export const isTipOpen = () => { const b = bubble(); return !!b && !b.hidden; };
+
+export function tipKey(el) {
+  if (el.dataset.tip) return el.dataset.tip;
+  if (el.dataset.param) return el.dataset.param;
+  if (el.id) return el.id;
+  if (el.classList.contains("phead")) {
+    const cap = el.querySelector(".phead-cap, .cap")?.textContent ?? el.textContent;
+    return "sec:" + cap.trim().toUpperCase();
+  }
+  return "";
+}
+
+export function tipEntry(el) {
+  const entry = TIPS[tipKey(el)];
+  return typeof entry === "function" ? entry(el) : entry;
+}
+
+function show(entry) {
+  const b = bubble();
+  shown = entry;
+  b.querySelector(".bub-cap").textContent = entry.cap;
+  b.querySelector(".bub-body").textContent = pick(entry.body);
+}
+
+function apply(el) {
+  const entry = tipEntry(el);
+  if (!entry) return false;
+  show(entry);
+  return true;
+}
+
+function targetOf(node) {
+  const el = node instanceof Element ? node.closest(TARGETS) : null;
+  if (!el || !el.closest(".plugin") || el.closest("#tipBubble")) return null;
+  return el;
+}
+
+function fitWidth() {
+  const b = bubble(), header = document.querySelector(".header"), save = document.querySelector("[data-action='saveas'], #saveAsBtn, .saveas");
+  if (!header) return;
+  const zoom = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--uiscale")) || 1;
+  const left = header.getBoundingClientRect().left;
+  const w = save ? Math.round((save.getBoundingClientRect().right - left) / zoom - BUBBLE_LEFT) : 0;
+  b.style.width = (w > 80 ? w : BUBBLE_WIDTH) + "px";
+}
+
+export function openTip() {
+  const b = bubble();
+  if (!b) return;
+  last = null;
+  b.hidden = false;
+  fitWidth();
+  show(TIP_DEFAULT);
+}
+
+export function closeTip() {
+  const b = bubble();
+  if (b) b.hidden = true;
+}
+
+// Called by the language switch.
+export function refreshTip() {
+  if (!isTipOpen()) return;
+  if (last && document.contains(last)) apply(last) || show(shown);
+  else show(TIP_DEFAULT);
+}
+
+export function initHelp() {
+  const b = bubble(), title = document.getElementById("titleTip");
+  if (!b || !title) return;
+  if (!b.querySelector(".bub-body"))
+    b.innerHTML = '<button class="bub-close" id="tipClose" title="Schliessen">×</button><div class="bub-cap"></div><div class="bub-body"></div>';
+  b.hidden = true;
+  title.addEventListener("click", (e) => {
+    e.stopPropagation();
+    isTipOpen() ? closeTip() : openTip();
+  });
+  document.getElementById("tipClose")?.addEventListener("click", closeTip);
+  document.addEventListener("keydown", (e) => {
+    const t = e.target;
+    if (e.key === "Escape" && !(t && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.isContentEditable))) closeTip();
+  });
+  document.addEventListener("mouseover", (e) => {
+    if (!isTipOpen()) return;
+    const el = targetOf(e.target);
+    if (!el) return;
+    apply(el);
+    last = el;
+  });
+  document.addEventListener("click", (e) => {
+    if (!isTipOpen()) return;
+    const el = targetOf(e.target);
+    if (el) {
+      last = el;
+      requestAnimationFrame(() => apply(el));
+    }
+  });
+  // A click outside the plug-in closes the bubble.
+  document.addEventListener("pointerdown", (e) => {
+    if (isTipOpen() && !(e.target instanceof Element && e.target.closest(".plugin"))) closeTip();
+  });
+}
