@@ -12,11 +12,16 @@ endif()
 file(GLOB_RECURSE TARNOVELA_WEBUI_SOURCES CONFIGURE_DEPENDS "${TARNOVELA_WEBUI_DIR}/src/*.js")
 set(TARNOVELA_JUCE_WEB_LIBRARY "${TARNOVELA_JUCE_DIR}/modules/juce_gui_extra/native/javascript")
 
+# The output folder also gets copies of the two fixed files, so that it holds the whole page as the
+# plug-in serves it (the page tests load it from there).
 add_custom_command(
-    OUTPUT "${TARNOVELA_WEBUI_OUT}/bundle.js"
+    OUTPUT "${TARNOVELA_WEBUI_OUT}/bundle.js" "${TARNOVELA_WEBUI_OUT}/index.html" "${TARNOVELA_WEBUI_OUT}/korva-logo.svg"
     COMMAND "${TARNOVELA_NODE}" "${TARNOVELA_WEBUI_DIR}/build.mjs"
             --juce "${TARNOVELA_JUCE_DIR}" --out "${TARNOVELA_WEBUI_OUT}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${TARNOVELA_WEBUI_DIR}/index.html" "${TARNOVELA_WEBUI_DIR}/korva-logo.svg"
+            "${TARNOVELA_WEBUI_OUT}"
     DEPENDS ${TARNOVELA_WEBUI_SOURCES} "${TARNOVELA_WEBUI_DIR}/build.mjs"
+            "${TARNOVELA_WEBUI_DIR}/index.html" "${TARNOVELA_WEBUI_DIR}/korva-logo.svg"
             "${TARNOVELA_WEBUI_DIR}/package-lock.json"
             "${TARNOVELA_JUCE_WEB_LIBRARY}/index.js" "${TARNOVELA_JUCE_WEB_LIBRARY}/check_native_interop.js"
     COMMENT "Bundling the page"

@@ -71,7 +71,6 @@ export function initTour(onClose, mSprite, getLang, hold = () => {}) {
         <div class="tour-btns"><button id="tourBack"></button><button class="tour-next" id="tourNext"></button></div></div>
       <div class="tour-mascot" id="tourMascot"><div class="tm-bob"><div class="tm-move"></div></div></div>`;
   }
-  bd.hidden = true;
   const $ = (id) => document.getElementById(id);
   const hole = $("tourHole"), pop = $("tourPopover"), mascot = $("tourMascot"), sprite = mascot.querySelector(".tm-move");
   const plugin = document.querySelector(".plugin");
@@ -152,7 +151,7 @@ export function initTour(onClose, mSprite, getLang, hold = () => {}) {
     if (!t.active) return;
     t.active = false;
     hold("tour", false);
-    bd.hidden = true;
+    bd.classList.remove("open");
     mascot.hidden = true;
     stopMotion();
     document.getElementById("zurezid")?.classList.remove("tour-hidden");
@@ -187,7 +186,7 @@ export function initTour(onClose, mSprite, getLang, hold = () => {}) {
     t.i = 0;
     t.active = true;
     document.getElementById("zurezid")?.classList.add("tour-hidden");
-    bd.hidden = false;
+    bd.classList.add("open");
     hold("tour", true);
     draw();
   };

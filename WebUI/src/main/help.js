@@ -1,7 +1,12 @@
 // Hover help: while switched on by a click on the title, a bubble explains whatever control the
 // pointer is over, in the page language.
 import { TIPS, TIP_DEFAULT } from "./i18n-tips.js";
-import { pick } from "./i18n.js";
+import { pick, getLang } from "./i18n.js";
+import { initTour } from "../tour.js";
+import { hold } from "../keyfocus.js";
+import { saveSetting } from "./shellSettings.js";
+import { mSprite } from "./mascot.js";
+import { setSettingsHooks } from "./settings.js";
 
 const TARGETS = "[data-tip],[data-param],[data-action],.vfader,.bandfader,#rateKnob,#rateKnob2,.phead";
 const BUBBLE_WIDTH = 470;
@@ -11,7 +16,7 @@ let last = null;
 let shown = TIP_DEFAULT;
 
 const bubble = () => document.getElementById("tipBubble");
-export const isTipOpen = () => { const b = bubble(); return !!b && !b.hidden; };
+export const isTipOpen = () => !!bubble()?.classList.contains("open");
 
 export function tipKey(el) {
   if (el.dataset.tip) return el.dataset.tip;
@@ -62,14 +67,13 @@ export function openTip() {
   const b = bubble();
   if (!b) return;
   last = null;
-  b.hidden = false;
+  b.classList.add("open");
   fitWidth();
   show(TIP_DEFAULT);
 }
 
 export function closeTip() {
-  const b = bubble();
-  if (b) b.hidden = true;
+  bubble()?.classList.remove("open");
 }
 
 // Called by the language switch.
@@ -79,12 +83,19 @@ export function refreshTip() {
   else show(TIP_DEFAULT);
 }
 
-export function initHelp() {
+// Wires hover help and the tour; returns the tour's start operation.
+export function setupHelpAndTour() {
+  initHelp();
+  const start = initTour(() => saveSetting("tourSeen", true), mSprite, getLang, hold);
+  setSettingsHooks({ startTour: start });
+  return start;
+}
+
+function initHelp() {
   const b = bubble(), title = document.getElementById("titleTip");
   if (!b || !title) return;
   if (!b.querySelector(".bub-body"))
     b.innerHTML = '<button class="bub-close" id="tipClose" title="Schliessen">×</button><div class="bub-cap"></div><div class="bub-body"></div>';
-  b.hidden = true;
   title.addEventListener("click", (e) => {
     e.stopPropagation();
     isTipOpen() ? closeTip() : openTip();

@@ -4,6 +4,8 @@ import { mbuzz, mbuzzSide, mpuff, mdust, mascotPalette, spriteSvg } from "./masc
 import { read, onRelays } from "./moddisplay-relays.js";
 import { effNorm } from "./moddisplay.js";
 import { activity, reducedMotion } from "./viz.js";
+import { buildEasyPanels } from "./moddisplay-stage.js";
+import { fillHabitat } from "./mascot-scene.js";
 
 const FLIGHT_MS = 14000;
 const FB_BOOM = 0.8;
@@ -121,7 +123,9 @@ function orientation() {
   if (o !== m.orient) { m.orient = o; mshow(); }
 }
 
-export function initMascot() {
+export function setupMascot() {
+  fillHabitat();
+  buildEasyPanels();
   m.mounts = ["skInner", "skInnerBig"].map((id) => document.getElementById(id)).filter(Boolean);
   const fly = document.getElementById("zurezid");
   m.flightStart = performance.now();

@@ -2,7 +2,11 @@
 // view. Everything here is derived from the relay states; nothing is stored.
 import { MOD_MAP, MOD_SUF2, mapOffset, modOffsets, macroOffsets, macroCurrentOffset, effNorm as effNormOf } from "./moddisplay-map.js";
 import { read, onRelays, coalesced } from "./moddisplay-relays.js";
-import { callNative, onNativeEvent } from "./moddisplay-native.js";
+import { callNative, onNativeEvent } from "../bridge.js";
+import { buildEasyPanels } from "./moddisplay-stage.js";
+import { initMeters } from "./viz-meters.js";
+import { initMacroRing, initStageSwitch } from "./viz-ring.js";
+import { fillHabitat } from "./mascot-scene.js";
 
 const RING_EPS = 0.0001;
 const LFO_IDS = ["lfoEnable", "lfo2Enable", "lfoDepth", "lfo2Depth", "lfoWave", "lfo2Wave", "envEnable"];
@@ -28,6 +32,8 @@ export function ringSpans(id) {
   };
 }
 
+const setterOf = (table, id) => (table instanceof Map ? table.get(id) : table[id]);
+
 // knobMod / knobMacro: parameter id -> ring setter, registered by the controls that can draw
 // rings. A setter called without arguments clears its ring.
 export function initRings(knobMod, knobMacro) {
@@ -35,7 +41,7 @@ export function initRings(knobMod, knobMacro) {
   const suffixes = Object.values(MOD_SUF2);
   const refreshMod = coalesced(() => {
     for (const id of ringIds) {
-      const set = knobMod[id];
+      const set = setterOf(knobMod, id);
       if (!set) continue;
       const { mod } = ringSpans(id);
       mod ? set(mod[0], mod[1]) : set();
@@ -43,7 +49,7 @@ export function initRings(knobMod, knobMacro) {
   });
   const refreshMacro = coalesced(() => {
     for (const id of ringIds) {
-      const set = knobMacro[id];
+      const set = setterOf(knobMacro, id);
       if (!set) continue;
       const { macro } = ringSpans(id);
       macro ? set(...macro) : set();
@@ -216,4 +222,19 @@ export function initMacrosView(view) {
   onRelays([...LFO_IDS, ...MACRO_IDS, ...TGT.filter((t) => t[2]).map((t) => t[2])], coalesced(refresh));
   window.__engineRefit = () => requestAnimationFrame(fit);
   build();
+}
+
+/** The easy-mode panels: meters, the ZUREZID/MACROS switch with the mascot stage, the Macro-1 ring. */
+export function setupEasyStage() {
+  fillHabitat();
+  buildEasyPanels();
+  initMeters();
+  initStageSwitch();
+  initMacroRing();
+}
+
+/** The MACROS view, the macro names and the rings on the knobs bound before. */
+export function setupMacrosView() {
+  initMacrosView(document.getElementById("easyEngineTele"));
+  bindMacroNames();
 }

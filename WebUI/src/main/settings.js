@@ -7,7 +7,10 @@ import { setRingStops } from "./viz-ring.js";
 import { setMascotPalette, mSprite, onMascotRetint } from "./mascot.js";
 import { setLang, LANGS } from "./i18n.js";
 import { refreshTip } from "./help.js";
-import { callNative } from "./moddisplay-native.js";
+import { callNative } from "../bridge.js";
+import { hold } from "../keyfocus.js";
+import { saveSetting } from "./shellSettings.js";
+import { getUserScale, setUserScaleValue, applyFit, requestHostSize } from "./shellSizing.js";
 
 const cap = (s) => s.charAt(0).toUpperCase() + s.slice(1);
 
@@ -24,11 +27,11 @@ const ROWS = [
 ];
 
 const ctx = {
-  saveSetting: () => {}, hold: () => {}, setUserScale: () => {}, setCombNote: () => {}, startTour: () => {},
+  setCombNote: () => {}, startTour: () => {},
   accentKey: "lavender", theme: "dark", accentRgb: "169,143,214", negRgb: "188,214,143", cfgMascotDrawn: false,
 };
 
-const persistIf = (persist, key, value) => { if (persist) ctx.saveSetting(key, value); };
+const persistIf = (persist, key, value) => { if (persist) saveSetting(key, value); };
 
 export const currentAccent = () => ({ key: ctx.accentKey, rgb: ctx.accentRgb, neg: ctx.negRgb });
 
@@ -71,8 +74,18 @@ export function applyContrast(v, persist) {
   persistIf(persist, "contrast", high ? "high" : "normal");
 }
 
-export function markScale(scale) {
+/** Marks the UI SIZE cell of the current user scale. */
+export function markSizeCells() {
+  const scale = getUserScale();
   document.querySelectorAll("#sizeSeg [data-v]").forEach((c) => c.classList.toggle("on", Math.abs(Number(c.dataset.v) - scale) < 0.001));
+}
+
+export function setUserScale(step, persist) {
+  setUserScaleValue(step);
+  applyFit();
+  requestHostSize();
+  markSizeCells();
+  persistIf(persist, "uiScale", step);
 }
 
 export function setViz(on, persist) {
@@ -133,34 +146,34 @@ export function drawCfgMascot() {
 }
 
 export function isCfgOpen() {
-  return !document.getElementById("cfgBackdrop")?.hidden;
+  return !!document.getElementById("cfgBackdrop")?.classList.contains("open");
 }
 
 export function openCfg() {
   const bd = document.getElementById("cfgBackdrop");
   if (!bd) return;
-  bd.hidden = false;
-  ctx.hold("cfg", true);
+  bd.classList.add("open");
+  hold("cfg", true);
   if (!ctx.cfgMascotDrawn) { ctx.cfgMascotDrawn = true; drawCfgMascot(); }
-  markScale(ctx.getUserScale?.() ?? 1);
+  markSizeCells();
 }
 
 export function closeCfg() {
-  const bd = document.getElementById("cfgBackdrop");
-  if (!bd || bd.hidden) return;
-  bd.hidden = true;
-  ctx.hold("cfg", false);
+  if (!isCfgOpen()) return;
+  document.getElementById("cfgBackdrop").classList.remove("open");
+  hold("cfg", false);
 }
 
 const isTextField = (t) => t && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.isContentEditable);
 
-// hooks: saveSetting(key, value), hold(name, on), setUserScale(step, persist), getUserScale(),
-// setCombNote(on), startTour()
-export function initSettings(hooks) {
+// The comb display belongs to the cutoff knob, the tour to its own module: both are handed in.
+export function setSettingsHooks(hooks) {
   Object.assign(ctx, hooks);
+}
+
+export function setupSettings() {
   const bd = document.getElementById("cfgBackdrop");
   if (!bd) return;
-  bd.hidden = true;
   buildOverlay(bd);
   onMascotRetint(() => { if (ctx.cfgMascotDrawn) drawCfgMascot(); });
   document.getElementById("habitat")?.addEventListener("click", (e) => {
@@ -177,7 +190,7 @@ export function initSettings(hooks) {
   on("themeSeg", (v) => applyTheme(v, true));
   on("accentSeg", (v) => applyAccent(v, true));
   on("contrastSeg", (v) => applyContrast(v, true));
-  on("sizeSeg", (v) => { ctx.setUserScale(Number(v), true); markScale(Number(v)); });
+  on("sizeSeg", (v) => setUserScale(Number(v), true));
   on("vizSeg", (v) => setViz(v === "true", true));
   on("langSeg", (v) => applyLang(v, true));
   on("combValSeg", (v) => applyCombValue(v, true));

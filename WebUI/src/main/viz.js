@@ -3,6 +3,8 @@
 import { read } from "./moddisplay-relays.js";
 import { effNorm } from "./moddisplay.js";
 import { lfoWaveVal } from "./viz-wave.js";
+import { onNativeEvent } from "../bridge.js";
+import { mascotOnViz } from "./mascot.js";
 
 export const MAXP = 200;
 export const GMAX = 72;
@@ -62,7 +64,8 @@ export function setVizAccent(rgbText) {
 
 const layoutWidth = () => state.canvas.clientWidth || 320;
 
-export function fitCanvas() {
+/** Fits the canvas's backing store to its box after a scale change. */
+export function refitCanvas() {
   const c = state.canvas;
   if (!c) return;
   const side = Math.max(1, Math.round(c.getBoundingClientRect().width * (window.devicePixelRatio || 1)));
@@ -324,12 +327,15 @@ export function switchViz(on) {
   }
 }
 
-export function initViz(canvas) {
+/** Sets up the canvas, its "viz" listener and its first frame. */
+export function setupViz() {
+  const canvas = document.getElementById("bullseye");
+  onNativeEvent("viz", (p) => { if (applyVizEvent(p)) mascotOnViz(); });
   if (!canvas) return;
   state.canvas = canvas;
   state.ctx = canvas.getContext("2d");
   refreshVizColors();
-  fitCanvas();
-  window.addEventListener("resize", fitCanvas);
+  refitCanvas();
+  window.addEventListener("resize", refitCanvas);
   start();
 }

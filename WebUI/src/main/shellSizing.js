@@ -1,0 +1,153 @@
+// Sizing: the page is designed 640 px wide and scaled as a whole by `zoom` on the stage, so text
+// and lines are laid out again at the target size. The page asks the editor for the size it wants
+// (640 x design height, times the user scale) and fits itself into whatever window it gets.
+import { callNative } from "../bridge.js";
+import { refitCanvas } from "./viz.js";
+
+export const DESIGN_W = 640;
+export const SCALE_STEPS = [
+  { name: "NORMAL", scale: 1 },
+  { name: "LARGE", scale: 1.3 },
+];
+
+// Changes of the applied scale smaller than this are ignored: a resize observer reacting to its
+// own zoom change would otherwise oscillate.
+const DEAD_BAND = 0.0015;
+const MODE_SWITCH_HOLD_MS = 500;
+
+let userScale = 1;
+let appliedScale = 1;
+let modeSwitching = false;
+let switchTimer = 0;
+let heightsLocked = false;
+
+const root = document.documentElement;
+const plugin = () => document.querySelector(".plugin");
+
+export function getUserScale() {
+  return userScale;
+}
+
+export function setUserScaleValue(s) {
+  userScale = s;
+}
+
+export function nearestScaleStep(v) {
+  let best = SCALE_STEPS[0].scale;
+  for (const step of SCALE_STEPS)
+    if (Math.abs(step.scale - v) < Math.abs(best - v)) best = step.scale;
+  return best;
+}
+
+/** The scale currently applied to the stage; 1 when unset or not a positive number. */
+export function uiZoom() {
+  const z = parseFloat(getComputedStyle(root).getPropertyValue("--uiscale"));
+  return Number.isFinite(z) && z > 0 ? z : 1;
+}
+
+/** Rendered zoom and the plug-in's height in design pixels. */
+export function measure() {
+  const el = plugin();
+  const rect = el ? el.getBoundingClientRect() : { width: 0, height: 0 };
+  const z = rect.width > 0 ? rect.width / DESIGN_W : 1;
+  return { z, h: rect.height / z };
+}
+
+function setScale(s) {
+  appliedScale = s;
+  root.style.setProperty("--uiscale", String(s));
+}
+
+export function applyFit() {
+  const h = Math.round(measure().h);
+  if (h < 1) return;
+  const free = Math.min(userScale, window.innerWidth / DESIGN_W, window.innerHeight / h);
+  let s = free;
+  if (modeSwitching) {
+    // The window is still catching up with the new height: keep the full scale until it has.
+    if (free >= userScale - DEAD_BAND) modeSwitching = false;
+    else s = userScale;
+  }
+  if (Math.abs(s - appliedScale) < DEAD_BAND) return;
+  setScale(s);
+  refitCanvas();
+}
+
+export function requestHostSize() {
+  const h = measure().h;
+  if (!(h >= 1)) return;
+  callNative("setEditorSize", Math.round(DESIGN_W * userScale), Math.round(h * userScale));
+}
+
+/** Starts a mode switch: full user scale at once, fitted again once the window followed or after
+    half a second at the latest. */
+export function beginModeSwitch() {
+  setScale(userScale);
+  modeSwitching = true;
+  clearTimeout(switchTimer);
+  switchTimer = setTimeout(() => {
+    if (!modeSwitching) return;
+    modeSwitching = false;
+    applyFit();
+  }, MODE_SWITCH_HOLD_MS);
+}
+
+export function heightsAreLocked() {
+  return heightsLocked;
+}
+
+const round2 = (v) => Math.round(v * 100) / 100;
+
+/** Pins the upper row and the canvas box to their pro-mode heights, once per page load, so that
+    the canvas sits at the same place in both modes and easy mode is pro mode minus the bottom. */
+export function captureUpperHeight() {
+  if (heightsLocked) return;
+  const body = document.body;
+  const easy = body.classList.contains("mode-easy");
+  if (easy) {
+    body.classList.remove("mode-easy");
+    body.classList.add("mode-pro");
+  }
+  const { z } = measure();
+  const col = document.querySelector(".col-left");
+  const canvas = document.querySelector(".vizcanvas");
+  const colH = col ? col.getBoundingClientRect().height / z : 0;
+  const canvasH = canvas ? canvas.getBoundingClientRect().height / z : 0;
+  if (easy) {
+    body.classList.remove("mode-pro");
+    body.classList.add("mode-easy");
+  }
+  if (colH > 1) {
+    root.style.setProperty("--upper-h", round2(colH) + "px");
+    if (canvasH > 1) root.style.setProperty("--canv-flex", "0 0 " + round2(canvasH) + "px");
+  }
+  heightsLocked = true;
+}
+
+export function checkLowDpi() {
+  document.body.classList.toggle("lowdpi", (window.devicePixelRatio || 1) < 1.5);
+}
+
+function watchPixelRatio() {
+  if (!window.matchMedia) return;
+  const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+  const onChange = () => {
+    query.removeEventListener("change", onChange);
+    checkLowDpi();
+    watchPixelRatio();
+  };
+  query.addEventListener("change", onChange);
+}
+
+/** Fits on every size change of the plug-in or the window, once now, and follows the pixel ratio. */
+export function watchFit() {
+  const el = plugin();
+  if (el && typeof ResizeObserver === "function") new ResizeObserver(() => applyFit()).observe(el);
+  window.addEventListener("resize", () => {
+    applyFit();
+    checkLowDpi();
+  });
+  applyFit();
+  checkLowDpi();
+  watchPixelRatio();
+}

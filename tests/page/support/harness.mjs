@@ -1,0 +1,108 @@
+// One harness per test file: a browser, a server for the built page, and open() for a fresh page
+// with the stand-in editor installed.
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { launchBrowser } from "./browser.mjs";
+import { startServer } from "./server.mjs";
+import { installMockBackend, NATIVE_FUNCTIONS } from "./mockBackend.mjs";
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+
+/** The built page folder: TARNOVELA_PAGE_DIR, else build/webui of the checkout. */
+export function pageDir() {
+  const dir = process.env.TARNOVELA_PAGE_DIR || path.join(repoRoot, "build", "webui");
+  for (const file of ["index.html", "bundle.js", "korva-logo.svg"])
+    if (!fs.existsSync(path.join(dir, file)))
+      throw new Error(`${file} missing in ${dir}: build the plug-in first (or set TARNOVELA_PAGE_DIR)`);
+  return dir;
+}
+
+let tablesCache;
+/** The processor's parameter table as written by tarnovela_page_tables (TARNOVELA_PAGE_TABLES),
+    or null when it is not there. */
+export function loadTables() {
+  if (tablesCache === undefined) {
+    const file = process.env.TARNOVELA_PAGE_TABLES;
+    tablesCache = file && fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, "utf8")) : null;
+  }
+  return tablesCache;
+}
+
+export async function startHarness(launchOptions = {}) {
+  const server = await startServer(pageDir());
+  const browser = await launchBrowser(launchOptions);
+  const pages = [];
+
+  /**
+   * Opens the page. Options:
+   *   settings      the UI settings file's object (getUiSettings answers a copy of it)
+   *   answers       per-function overrides, see mockBackend.mjs
+   *   functions     the native functions the editor announces (default: all 18)
+   *   relays        announce the parameter relays from the table (default true when it exists)
+   *   backend       false: no editor at all (the framework library installs its placeholder)
+   *   viewport      { width, height } of the window (default 640 x 535)
+   *   followSize    the window takes every size the page asks for, as the editor does (default true)
+   *   initScript    extra code (function or string) that runs before the page's own scripts
+   *   routes        { "/bundle.js": body } replaces a served file's content
+   *   reveal        wait for the reveal (default true); false returns right after the load
+   */
+  async function open(options = {}) {
+    const page = await browser.context.newPage();
+    pages.push(page);
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await page.setViewportSize(options.viewport || { width: 640, height: 535 });
+
+    if (options.followSize !== false)
+      await page.exposeFunction("__mockResizeWindow", (width, height) =>
+        page.setViewportSize({ width, height }).catch(() => {}));
+
+    if (options.backend !== false) {
+      const tables = options.relays === false ? null : loadTables();
+      await page.addInitScript(installMockBackend, {
+        settings: options.settings || {},
+        answers: options.answers || {},
+        functions: options.functions || NATIVE_FUNCTIONS,
+        parameters: tables ? tables.parameters : [],
+        presetState: options.presetState,
+        macroNames: options.macroNames,
+      });
+    }
+    if (options.initScript) await page.addInitScript(options.initScript);
+
+    for (const [file, body] of Object.entries(options.routes || {}))
+      await page.route(server.origin + file, (route) =>
+        route.fulfill({ status: 200, contentType: file.endsWith(".js") ? "text/javascript" : "text/html", body }));
+
+    await page.goto(server.origin + "/index.html");
+    if (options.reveal !== false) await waitForReveal(page);
+    return { page, errors };
+  }
+
+  return {
+    server,
+    open,
+    async close() {
+      for (const page of pages) await page.close().catch(() => {});
+      await browser.close();
+      await server.close();
+    },
+  };
+}
+
+export function waitForReveal(page, timeout = 5000) {
+  return page.waitForFunction(() => window.__korvaUiAlive === true, null, { timeout });
+}
+
+/** The native calls recorded so far, as [{ name, params }]. */
+export function nativeCalls(page, name) {
+  return page.evaluate((n) => window.__mock.calls.filter((c) => !n || c.name === n)
+    .map(({ name: callName, params }) => ({ name: callName, params })), name || null);
+}
+
+/** Lets pending timeouts, answers and two animation frames run. */
+export function settle(page, ms = 50) {
+  return page.evaluate((wait) => new Promise((resolve) => setTimeout(() =>
+    requestAnimationFrame(() => requestAnimationFrame(resolve)), wait)), ms);
+}
