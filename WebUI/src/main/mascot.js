@@ -2,8 +2,8 @@
 // when feedback is pushed hard or the dice rolls a new patch.
 import { mbuzz, mbuzzSide, mpuff, mdust, mascotPalette, spriteSvg } from "./mascot-sprites.js";
 import { read, onRelays } from "./moddisplay-relays.js";
-import { effNorm } from "./moddisplay.js";
-import { activity, reducedMotion } from "./viz.js";
+import { effNorm, ringSpans } from "./moddisplay.js";
+import { activity, reducedMotion, VIZ } from "./viz.js";
 import { buildEasyPanels } from "./moddisplay-stage.js";
 import { fillHabitat } from "./mascot-scene.js";
 
@@ -18,7 +18,7 @@ const SUFFIXES = ["Cutoff", "Width", "Reso", "Amount", "FbAmount"];
 const m = {
   mood: null, boom: null, orient: "front", greetUntil: 0, blink: false,
   lastFb: 0, lastFbBoom: -Infinity, boomTimers: [], palette: null, cache: new Map(),
-  mounts: [], shown: new Map(), flightStart: 0, onRetint: null,
+  mounts: [], shown: new Map(), flightStart: 0, onRetint: null, explosions: 0,
 };
 
 const value = (id) => (read.has(id) ? effNorm(id) : DEFAULTS[id]);
@@ -78,6 +78,7 @@ export function mshow() {
 export function mExplode() {
   if (reducedMotion()) return;
   m.boomTimers.forEach(clearTimeout);
+  ++m.explosions;
   const step = (phase) => { m.boom = phase; mshow(); };
   step("puff");
   m.boomTimers = [setTimeout(() => step("fall"), 320), setTimeout(() => step("pop"), 1500), setTimeout(() => step(null), 1800)];
@@ -103,7 +104,8 @@ export function setMascotPalette(stops, theme) {
 
 // The settings overlay and the tour redraw their copies when the palette changes.
 export const onMascotRetint = (fn) => { m.onRetint = fn; };
-export const mascotState = () => ({ mood: m.mood, boom: m.boom, orient: m.orient, features: mFeatures() });
+export const mascotState = () => ({ mood: m.mood, boom: m.boom, orient: m.orient, features: mFeatures(),
+                                    explosions: m.explosions, palette: { ...m.palette } });
 
 function greet() {
   if (reducedMotion()) return;
@@ -126,6 +128,8 @@ function orientation() {
 export function setupMascot() {
   fillHabitat();
   buildEasyPanels();
+  // Read-only view of the derived display state, for the page tests.
+  window.__korvaLiving = { ringSpans, effNorm, mascot: mascotState, viz: VIZ };
   m.mounts = ["skInner", "skInnerBig"].map((id) => document.getElementById(id)).filter(Boolean);
   const fly = document.getElementById("zurezid");
   m.flightStart = performance.now();

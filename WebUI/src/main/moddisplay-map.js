@@ -27,6 +27,18 @@ export const MOD_MAP = {
   volume:     { type: "gain",    start: -36, span: 48,    skew: 1,    factor: 1 },
 };
 
+// The MACROS view's rows, in this order: suffix, label, parameter whose effective value is shown (or none: the depth is shown), unit
+export const TGT = [
+  ["Cutoff", "Cutoff", "cutoff", "hz"], ["Reso", "Resonance", "resonance"], ["Amount", "Noise FM", "amount"],
+  ["Width", "Width", "width"], ["NdLevel", "ND Level", "ndLevel"], ["NdRelease", "ND Release", "ndRelease"],
+  ["Tilt", "Tilt", "shTilt"], ["GrFb", "Grain FB", "grFeedback"], ["GrMix", "Grain Mix", "grMix"],
+  ["GrSpray", "Grain Spray", "grSpray"], ["FbAmount", "Feedback", "fbAmount"], ["Mix", "Mix", "mix"],
+  ["Vol", "Volume", "volume", "db"], ["OttMix", "OTT Mix", "otMix"],
+  ["Drive", "Drive"], ["SrHz", "SR"], ["BpLo", "BP Lo"], ["BpHi", "BP Hi"], ["BpLink", "BP Link"],
+  ["Depth", "OTT Depth"], ["Lfo1Rate", "LFO1 Rate"], ["Lfo1Depth", "LFO1 Depth"], ["Lfo2Rate", "LFO2 Rate"],
+  ["Lfo2Depth", "LFO2 Depth"], ["EnvThresh", "Env Thresh"], ["EnvAttack", "Env Attack"], ["EnvDecay", "Env Decay"],
+];
+
 // LFO shapes that only swing downwards (Duck A, Duck B, Gate A, Gate B).
 const ONE_WAY_WAVES = new Set([6, 7, 8, 9]);
 

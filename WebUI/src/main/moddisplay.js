@@ -1,6 +1,6 @@
 // Modulation rings and effective values on the knobs, the macro names and the easy-mode MACROS
 // view. Everything here is derived from the relay states; nothing is stored.
-import { MOD_MAP, MOD_SUF2, mapOffset, modOffsets, macroOffsets, macroCurrentOffset, effNorm as effNormOf } from "./moddisplay-map.js";
+import { MOD_MAP, MOD_SUF2, TGT, mapOffset, modOffsets, macroOffsets, macroCurrentOffset, effNorm as effNormOf } from "./moddisplay-map.js";
 import { read, onRelays, coalesced } from "./moddisplay-relays.js";
 import { callNative, onNativeEvent } from "../bridge.js";
 import { buildEasyPanels } from "./moddisplay-stage.js";
@@ -122,17 +122,6 @@ export function bindMacroNames() {
 
 // ---- MACROS view -------------------------------------------------------------------------
 
-// suffix, label, parameter whose effective value is shown (or none: the depth is shown), unit
-export const TGT = [
-  ["Cutoff", "Cutoff", "cutoff", "hz"], ["Reso", "Resonance", "resonance"], ["Amount", "Noise FM", "amount"],
-  ["Width", "Width", "width"], ["NdLevel", "ND Level", "ndLevel"], ["NdRelease", "ND Release", "ndRelease"],
-  ["Tilt", "Tilt", "shTilt"], ["GrFb", "Grain FB", "grFeedback"], ["GrMix", "Grain Mix", "grMix"],
-  ["GrSpray", "Grain Spray", "grSpray"], ["FbAmount", "Feedback", "fbAmount"], ["Mix", "Mix", "mix"],
-  ["Vol", "Volume", "volume", "db"], ["OttMix", "OTT Mix", "otMix"],
-  ["Drive", "Drive"], ["SrHz", "SR"], ["BpLo", "BP Lo"], ["BpHi", "BP Hi"], ["BpLink", "BP Link"],
-  ["Depth", "OTT Depth"], ["Lfo1Rate", "LFO1 Rate"], ["Lfo1Depth", "LFO1 Depth"], ["Lfo2Rate", "LFO2 Rate"],
-  ["Lfo2Depth", "LFO2 Depth"], ["EnvThresh", "Env Thresh"], ["EnvAttack", "Env Attack"], ["EnvDecay", "Env Decay"],
-];
 
 const DEPTH_SHOWN = 0.001;
 
