@@ -8,7 +8,9 @@ import { saveSetting } from "./shellSettings.js";
 import { mSprite } from "./mascot.js";
 import { setSettingsHooks } from "./settings.js";
 
-const TARGETS = "[data-tip],[data-param],[data-action],.vfader,.bandfader,#rateKnob,#rateKnob2,.phead";
+// Panel heads come as enable heads (.phead), line heads (.linehead) and the easy panels' heads.
+const TARGETS = "[data-tip],[data-help],[data-param],[data-action],.vfader,.bandfader,#rateKnob,#rateKnob2,.phead,.linehead,.ehead";
+const HEADS = ".phead,.linehead,.ehead";
 const BUBBLE_WIDTH = 470;
 const BUBBLE_LEFT = 150;
 
@@ -20,12 +22,10 @@ export const isTipOpen = () => !!bubble()?.classList.contains("open");
 
 export function tipKey(el) {
   if (el.dataset.tip) return el.dataset.tip;
+  if (el.dataset.help) return el.dataset.help;
   if (el.dataset.param) return el.dataset.param;
   if (el.id) return el.id;
-  if (el.classList.contains("phead")) {
-    const cap = el.querySelector(".phead-cap, .cap")?.textContent ?? el.textContent;
-    return "sec:" + cap.trim().toUpperCase();
-  }
+  if (el.matches(HEADS)) return "sec:" + el.textContent.trim().toUpperCase();
   return "";
 }
 

@@ -69,11 +69,10 @@ const CURRENTLY = { en: ["Currently", "at"], de: ["Aktuell", "mit"], fr: ["Actue
 
 // The routing slot's text names its source and, when it has one, the target and amount it shows.
 function routeTip(el) {
-  const env = !!el.closest("[data-src='env'], .tslots-env");
-  const group = el.closest("[data-slotgroup]");
-  const src = env ? "ENV" : "LFO " + ((Number(group?.dataset.slotgroup) || 0) + 1);
-  const target = el.querySelector(".tslot-target, [data-role='target']")?.textContent.trim();
-  const amount = el.querySelector(".tslot-amount, [data-role='amount']")?.textContent.trim();
+  const group = el.closest(".lfo-targets");
+  const src = group?.dataset.env ? "ENV" : "LFO " + ((Number(group?.dataset.lfo) || 0) + 1);
+  const target = el.querySelector(".tsbtn")?.textContent.trim();
+  const amount = el.querySelector(".tsamt")?.textContent.trim();
   const body = {};
   for (const code of Object.keys(ROUTE)) {
     const [now, at] = CURRENTLY[code];

@@ -146,6 +146,7 @@ export function setupMascot() {
   }, 4300);
   if (!reducedMotion()) setInterval(orientation, 120);
   setTimeout(greet, 600);
+  window.addEventListener("korva:diceroll", mExplode);
   document.addEventListener("visibilitychange", () => { if (document.visibilityState === "visible") greet(); });
 }
 

@@ -7,6 +7,7 @@ import { buildEasyPanels } from "./moddisplay-stage.js";
 import { initMeters } from "./viz-meters.js";
 import { initMacroRing, initStageSwitch } from "./viz-ring.js";
 import { fillHabitat } from "./mascot-scene.js";
+import { KNOB_MOD, KNOB_MACRO } from "./controls.js";
 
 const RING_EPS = 0.0001;
 const LFO_IDS = ["lfoEnable", "lfo2Enable", "lfoDepth", "lfo2Depth", "lfoWave", "lfo2Wave", "envEnable"];
@@ -226,4 +227,5 @@ export function setupEasyStage() {
 export function setupMacrosView() {
   initMacrosView(document.getElementById("easyEngineTele"));
   bindMacroNames();
+  initRings(KNOB_MOD, KNOB_MACRO);
 }

@@ -8,6 +8,7 @@ import { setMascotPalette, mSprite, onMascotRetint } from "./mascot.js";
 import { setLang, LANGS } from "./i18n.js";
 import { refreshTip } from "./help.js";
 import { callNative } from "../bridge.js";
+import { setCutoffNoteMode } from "./controls-knobs.js";
 import { hold } from "../keyfocus.js";
 import { saveSetting } from "./shellSettings.js";
 import { getUserScale, setUserScaleValue, applyFit, requestHostSize } from "./shellSizing.js";
@@ -27,7 +28,7 @@ const ROWS = [
 ];
 
 const ctx = {
-  setCombNote: () => {}, startTour: () => {},
+  startTour: () => {},
   accentKey: "lavender", theme: "dark", accentRgb: "169,143,214", negRgb: "188,214,143", cfgMascotDrawn: false,
 };
 
@@ -102,7 +103,7 @@ export function applyLang(code, persist) {
 
 export function applyCombValue(v, persist) {
   const value = v === "note" ? "note" : "freq";
-  ctx.setCombNote(value === "note");
+  setCutoffNoteMode(value === "note");
   mark("combValSeg", value);
   persistIf(persist, "combValue", value);
 }
@@ -166,7 +167,7 @@ export function closeCfg() {
 
 const isTextField = (t) => t && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.isContentEditable);
 
-// The comb display belongs to the cutoff knob, the tour to its own module: both are handed in.
+// The tour's start comes from its own module.
 export function setSettingsHooks(hooks) {
   Object.assign(ctx, hooks);
 }

@@ -2,7 +2,7 @@
 // activity and bolts for the granular echo, fed by the "viz" event and the parameters.
 import { read } from "./moddisplay-relays.js";
 import { effNorm } from "./moddisplay.js";
-import { lfoWaveVal } from "./viz-wave.js";
+import { lfoWaveVal } from "./controls-choices.js";
 import { onNativeEvent } from "../bridge.js";
 import { mascotOnViz } from "./mascot.js";
 
