@@ -47,23 +47,23 @@ export function setRingStops(stops) {
 }
 
 export function initMacroRing() {
-  const svg = document.getElementById("easyRing");
+  const box = document.getElementById("easyRing");
   const label = document.getElementById("easyM1Val");
   const glow = document.getElementById("m1Glow");
-  if (!svg) return;
+  if (!box) return;
   let ticks = "";
   for (let i = 0; i <= 20; ++i) {
     const a = START + (SWEEP * i) / 20, major = i % 5 === 0;
     const [x0, y0] = pt(a, 113), [x1, y1] = pt(a, major ? 120 : 116);
     ticks += `<line x1="${x0}" y1="${y0}" x2="${x1}" y2="${y1}" stroke="var(${major ? "--ink3" : "--line2"})" stroke-width="1.1"/>`;
   }
-  svg.setAttribute("viewBox", "0 0 246 246");
-  svg.innerHTML = `<defs><linearGradient id="m1grad" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="246" y2="246">
+  box.innerHTML = `<svg viewBox="0 0 246 246" xmlns="${NS}"><defs><linearGradient id="m1grad" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="246" y2="246">
     <animateTransform attributeName="gradientTransform" type="rotate" from="0 123 123" to="360 123 123" dur="34s" repeatCount="indefinite"/>
     </linearGradient></defs>${ticks}
     <path class="m1track" d="${arcPath(START, START + SWEEP)}" fill="none" stroke="var(--line2)" stroke-width="3"/>
     <path class="m1arc" fill="none" stroke="url(#m1grad)" stroke-width="3.5" stroke-linecap="round"/>
-    <line class="m1ptr" x1="${C}" y1="${C}" stroke="var(--ink)" stroke-width="2.5" stroke-linecap="round"/>`;
+    <line class="m1ptr" x1="${C}" y1="${C}" stroke="var(--ink)" stroke-width="2.5" stroke-linecap="round"/></svg>`;
+  const svg = box.querySelector("svg");
   const arc = svg.querySelector(".m1arc"), ptr = svg.querySelector(".m1ptr");
   const value = slider("macro1");
 
