@@ -149,3 +149,33 @@ test("macro names: the answer and the event label the cards; an empty name shows
   assert.deepEqual((await viewState(page)).cards.map((c) => c.head), ["Dust", "Wide", "M3"]);
   await page.close();
 });
+
+test("macro-name fields: at most 14 characters, sent trimmed on blur or Enter; an empty name is sent empty and shows its default", { skip: !tables && "no parameter table" }, async () => {
+  const { page } = await harness.open({ settings: { tourSeen: true, mode: "pro" } });
+  await page.evaluate(() => document.querySelector('.sec-tab[data-sec="env"]').click());
+  await settle(page);
+  const field = (i) => `.macroname[data-macro="${i}"]`;
+  await page.fill(field(0), "");
+  await page.type(field(0), "  Crunchy grain texture  ");
+  assert.equal(await page.inputValue(field(0)), "  Crunchy grai");
+  await page.press(field(0), "Enter");
+  await page.fill(field(1), "   ");
+  await page.press(field(1), "Escape");
+  await page.click(field(2));
+  await page.keyboard.press("End");
+  await page.keyboard.type("m");   // typing a name does not toggle the map
+  await page.evaluate(() => document.activeElement.blur());
+  await settle(page);
+  assert.deepEqual((await nativeCalls(page, "setMacroName")).map((c) => c.params),
+    [[0, "Crunchy grai"], [1, ""], [2, "M3m"]]);
+  assert.equal(await page.inputValue(field(1)), "M2");
+  assert.equal(await page.evaluate(() => document.body.classList.contains("mode-map")), false);
+  // the page's labels change only when the processor answers
+  const label = () => page.evaluate(() => document.querySelector('[data-macrolabel="1"]').textContent);
+  assert.equal(await label(), "M2");
+  await page.evaluate(() => window.__mock.emit("macroNames", { m1: "Crunchy grai", m2: "Wide", m3: "M3m" }));
+  await settle(page);
+  assert.equal(await label(), "Wide");
+  assert.equal(await page.inputValue(field(1)), "Wide");
+  await page.close();
+});
