@@ -117,11 +117,12 @@ export function captureUpperHeight() {
     body.classList.remove("mode-pro");
     body.classList.add("mode-easy");
   }
+  // A plug-in that is not laid out yet measures nothing; the next mode switch tries again.
   if (colH > 1) {
     root.style.setProperty("--upper-h", round2(colH) + "px");
     if (canvasH > 1) root.style.setProperty("--canv-flex", "0 0 " + round2(canvasH) + "px");
+    heightsLocked = true;
   }
-  heightsLocked = true;
 }
 
 export function checkLowDpi() {
