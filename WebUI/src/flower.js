@@ -61,7 +61,7 @@ function petalText(n) {
   return (v > 0 ? "+" : "") + v;
 }
 
-function buildPetal(spec, angle) {
+function buildPetal(spec, angle, changed) {
   const state = sliderState(spec.route);
   const rad = (angle * Math.PI) / 180;
   const px = C + R * Math.cos(rad);
@@ -98,7 +98,7 @@ function buildPetal(spec, angle) {
     if (!drag || drag.id !== e.pointerId) return;
     const span = (e.shiftKey ? 700 : 200) * zoomOf();
     state.setNormalisedValue(clamp01(drag.value + (drag.y - e.clientY) / span));
-    render();
+    changed();
   });
   const finish = (e) => {
     if (!drag || drag.id !== e.pointerId) return;
@@ -107,7 +107,7 @@ function buildPetal(spec, angle) {
   };
   g.addEventListener("pointerup", finish);
   g.addEventListener("pointercancel", finish);
-  g.addEventListener("dblclick", (e) => { e.stopPropagation(); writeGesture(state, 0.5); render(); });
+  g.addEventListener("dblclick", (e) => { e.stopPropagation(); writeGesture(state, 0.5); changed(); });
   return { spoke, g, state, render, spec };
 }
 
@@ -143,7 +143,8 @@ function openPetals(anchor, hubLabel, specs, suffix = null) {
   el.style.left = kx - C + "px";
   el.style.top = ky - C + "px";
   const svg = svgEl("svg", { width: SIZE, height: SIZE, viewBox: `0 0 ${SIZE} ${SIZE}` });
-  const petals = specs.map((spec, i) => buildPetal(spec, angles[i]));
+  const refresh = () => { for (const p of petals) p.render(); applyMacroLocks(petals); };
+  const petals = specs.map((spec, i) => buildPetal(spec, angles[i], refresh));
   for (const p of petals) svg.append(p.spoke);
   svg.append(svgEl("circle", { class: "fhub", cx: C, cy: C, r: 6 }));
   const hub = svgEl("text", { class: "fhublabel", x: C, y: C - 12, "text-anchor": "middle" });
@@ -153,7 +154,6 @@ function openPetals(anchor, hubLabel, specs, suffix = null) {
   el.append(svg);
 
   const listeners = [];
-  const refresh = () => { for (const p of petals) p.render(); applyMacroLocks(petals); };
   for (const p of petals) {
     const ids = [p.state.valueChangedEvent.addListener(refresh), p.state.propertiesChangedEvent.addListener(refresh)];
     listeners.push(() => { p.state.valueChangedEvent.removeListener(ids[0]); p.state.propertiesChangedEvent.removeListener(ids[1]); });
