@@ -75,7 +75,7 @@ const tour = (page) => page.evaluate(() => ({
 const next = (page, n = 1) => page.evaluate((k) => { for (let i = 0; i < k; ++i) document.getElementById("tourNext").click(); }, n);
 
 test("tour: starts after boot until seen, in the page language; LATER closes it and stores tourSeen", async () => {
-  const { page } = await harness.open({ settings: { lang: "fr" } });
+  const { page } = await harness.open({ tour: true, settings: { lang: "fr" } });
   await settle(page, 100);
   const t = await tour(page);
   assert.deepEqual([t.open, t.count, t.title, t.back, t.next], [true, "1 / 15", "TRANSFORMEZ LE BRUIT EN TEXTURE", "PLUS TARD", "COMMENCER"]);
@@ -92,7 +92,7 @@ test("tour: starts after boot until seen, in the page language; LATER closes it 
 });
 
 test("tour: steps switch mode and tab without storing them; closing restores the mode and tab it found", { skip: !tables && "no parameter table" }, async () => {
-  const { page } = await harness.open({ settings: { mode: "pro" } });
+  const { page } = await harness.open({ tour: true, settings: { mode: "pro" } });
   await settle(page, 100);
   await page.evaluate(() => window.__tourClose = () => document.getElementById("tourClose").click());
   // close at once, then start again from the settings with MOD2 selected
@@ -130,7 +130,7 @@ test("tour: steps switch mode and tab without storing them; closing restores the
 });
 
 test("tour: the spotlight wraps its target and the popover stays inside the plug-in", async () => {
-  const { page } = await harness.open();
+  const { page } = await harness.open({ tour: true });
   await settle(page, 100);
   for (let i = 0; i < 15; ++i) {
     await settle(page, 0);

@@ -108,9 +108,9 @@ export function applyCombValue(v, persist) {
   persistIf(persist, "combValue", value);
 }
 
+// Only a number counts (a stored text is not one); whole steps 0..2.
 export function oversamplingIndex(v) {
-  const n = Math.trunc(Number(v));
-  return Number.isFinite(n) ? Math.min(2, Math.max(0, n)) : 0;
+  return typeof v === "number" && Number.isFinite(v) ? Math.min(2, Math.max(0, Math.trunc(v))) : 0;
 }
 
 export function applyOversampling(v, persist) {

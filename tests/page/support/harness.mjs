@@ -37,6 +37,8 @@ export async function startHarness(launchOptions = {}) {
   /**
    * Opens the page. Options:
    *   settings      the UI settings file's object (getUiSettings answers a copy of it)
+   *   tour          true: the tour starts after boot as on a first start; otherwise the settings
+   *                 (file or getUiSettings answer) say it was seen, unless they say otherwise
    *   answers       per-function overrides, see mockBackend.mjs
    *   functions     the native functions the editor announces (default: all 18)
    *   relays        announce the parameter relays from the table (default true when it exists)
@@ -60,9 +62,14 @@ export async function startHarness(launchOptions = {}) {
 
     if (options.backend !== false) {
       const tables = options.relays === false ? null : loadTables();
+      // The tour starts on every boot until it was seen; other tests start with it seen.
+      const seen = (s) => (options.tour || !s || typeof s !== "object" || Array.isArray(s) ? s : { tourSeen: true, ...s });
+      const answers = { ...(options.answers || {}) };
+      if (answers.getUiSettings && typeof answers.getUiSettings === "object" && "value" in answers.getUiSettings)
+        answers.getUiSettings = { ...answers.getUiSettings, value: seen(answers.getUiSettings.value) };
       await page.addInitScript(installMockBackend, {
-        settings: options.settings || {},
-        answers: options.answers || {},
+        settings: seen(options.settings || {}),
+        answers,
         functions: options.functions || NATIVE_FUNCTIONS,
         parameters: tables ? tables.parameters : [],
         presetState: options.presetState,
