@@ -5,13 +5,13 @@ import { TOUR_TEXTS, TOUR_UI } from "./main/i18n-tour.js";
 // target selector (or #id), mode, tab, preferred side, mascot move
 export const TOUR_STEPS = [
   [".header", "easy", null, "bottom", "wave"],
-  [".title", "easy", null, "bottom", null],
+  [".titleblock", "easy", null, "bottom", null],
   [".vizcanvas", "easy", null, "left", "party"],
   [".easy-macros2", "easy", null, "top", null],
   [".easy-zurezid", "easy", null, "left", null],
   ["#modeToggle", "easy", null, "bottom", null],
   [".col-left", "pro", null, "right", null],
-  [".col-right .field-row", "pro", null, "left", null],
+  [".col-right .prow", "pro", null, "left", null],
   [".col-right", "pro", null, "left", null],
   [".viz-wrap", "pro", null, "left", null],
   [".row-bottom", "pro", "fx", "top", "boom"],

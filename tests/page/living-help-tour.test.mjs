@@ -3,6 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness, loadTables, nativeCalls, settle } from "./support/index.mjs";
+import { TOUR_STEPS } from "../../WebUI/src/tour.js";
 
 const tables = loadTables();
 let harness;
@@ -134,6 +135,8 @@ test("tour: the spotlight wraps its target and the popover stays inside the plug
   await settle(page, 100);
   for (let i = 0; i < 15; ++i) {
     await settle(page, 0);
+    const target = TOUR_STEPS[i].target;
+    assert.ok(await page.evaluate((s) => !!document.querySelector(s), target), `step ${i + 1}: ${target} missing`);
     const g = await page.evaluate(() => {
       const p = document.querySelector(".plugin"), pop = document.getElementById("tourPopover"), hole = document.getElementById("tourHole");
       return { W: p.offsetWidth, H: p.offsetHeight, x: pop.offsetLeft, y: pop.offsetTop, w: pop.offsetWidth, h: pop.offsetHeight,

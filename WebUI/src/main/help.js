@@ -55,7 +55,7 @@ function targetOf(node) {
 }
 
 function fitWidth() {
-  const b = bubble(), header = document.querySelector(".header"), save = document.querySelector("[data-action='saveas'], #saveAsBtn, .saveas");
+  const b = bubble(), header = document.querySelector(".header"), save = document.getElementById("pbSaveAs");
   if (!header) return;
   const zoom = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--uiscale")) || 1;
   const left = header.getBoundingClientRect().left;

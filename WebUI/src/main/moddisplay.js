@@ -81,7 +81,7 @@ export function applyMacroLabels(root = document) {
 }
 
 export function applyMacroNames(names) {
-  if (!names || typeof names !== "object") return;
+  if (!names || typeof names !== "object" || Object.keys(names).length === 0) return;
   for (let i = 0; i < 3; ++i) {
     const v = names["m" + (i + 1)];
     MACRO_NAMES[i] = typeof v === "string" && v !== "" ? v : "M" + (i + 1);
