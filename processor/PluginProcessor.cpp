@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PatchRandomizer.h"
 #include "presets/PresetManager.h"
@@ -55,8 +56,8 @@ bool KorvaLabAudioProcessor::acceptsMidi() const { return false; }
 bool KorvaLabAudioProcessor::producesMidi() const { return false; }
 bool KorvaLabAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* KorvaLabAudioProcessor::createEditor() { return nullptr; }
-bool KorvaLabAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* KorvaLabAudioProcessor::createEditor() { return new KorvaLabAudioProcessorEditor (*this); }
+bool KorvaLabAudioProcessor::hasEditor() const { return true; }
 
 int KorvaLabAudioProcessor::getNumPrograms() { return 1; }
 int KorvaLabAudioProcessor::getCurrentProgram() { return 0; }

@@ -56,6 +56,10 @@ public:
 
     void trackOpenEditor (bool opened) noexcept;
 
+    /** Sets "volume" so that the wet level meets the input level, within the volume's range.
+        False, changing nothing, while the input is silent or a level is not finite. */
+    bool applyAutoGain();
+
     /** The parameter's plain value moved by a normalised offset, clamped to its range. */
     float getModulatedParameterValue (const juce::String& parameterId, float value, float offset) const;
 

@@ -5,11 +5,19 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <X11/Xlib.h>
+
 #include <cmath>
 
 namespace
 {
 juce::String bundlePath;
+}
+
+juce::String tarnovelaBundlePath() { return bundlePath; }
+
+namespace
+{
 
 class HostedPlugin : public ::testing::Test
 {
@@ -185,6 +193,15 @@ TEST_F (HostedPlugin, ProcessesBlocksOfAnySizeWithFiniteOutput)
 
 int main (int argc, char** argv)
 {
+    // As a DAW does: Xlib used from several threads, and X errors (a window manager's atom that
+    // does not exist under a bare X server, say) logged rather than ending the process.
+    XInitThreads();
+    XSetErrorHandler ([] (Display*, XErrorEvent* e)
+    {
+        std::fprintf (stderr, "X error %d (request %d) ignored\n", (int) e->error_code, (int) e->request_code);
+        return 0;
+    });
+
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
 

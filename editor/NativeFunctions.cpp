@@ -1,0 +1,174 @@
+#include "editor/NativeFunctions.h"
+
+#include "editor/PluginEditor.h"
+#include "editor/UiSettingsFile.h"
+#include "presets/PatchRandomizer.h"
+#include "presets/PresetManager.h"
+#include "processor/PluginProcessor.h"
+
+namespace korva
+{
+namespace
+{
+using Args = juce::Array<juce::var>;
+using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
+using Editor = KorvaLabAudioProcessorEditor;
+
+int limitedSize (const juce::var& v)
+{
+    return juce::jlimit (Editor::minimumSize, Editor::maximumSize, (int) v);
+}
+
+void setEditorSize (Editor& editor, const Args& args, Completion done)
+{
+    if (args.size() >= 2)
+    {
+        const auto width = limitedSize (args[0]), height = limitedSize (args[1]);
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Editor> (&editor), width, height]
+        {
+            if (safe != nullptr)
+                safe->applyRequestedSize (width, height);
+        });
+    }
+    done ({});
+}
+
+void setUiSetting (Editor& editor, const Args& args, Completion done)
+{
+    if (args.size() >= 2)
+    {
+        const auto key = args[0].toString();
+        storeUiSetting (key, args[1]);
+        if (key == "theme")
+            editor.setWhiteTheme (args[1].toString() == "white");
+    }
+    done ({});
+}
+
+void setOversampling (Editor& editor, const Args& args, Completion done)
+{
+    if (args.size() >= 1)
+    {
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Editor> (&editor), index = (int) args[0]]
+        {
+            if (safe != nullptr)
+                safe->applyOversamplingIndex (index);
+        });
+    }
+    done ({});
+}
+
+void randomizePatch (KorvaLabAudioProcessor& processor, const Args& args, Completion done)
+{
+    auto* randomizer = processor.patchRandomizer.get();
+    if (randomizer == nullptr)
+    {
+        done (false);
+        return;
+    }
+
+    const auto mode = args.size() >= 1 ? args[0].toString() : juce::String ("roll");
+    if (mode == "undo")
+        done (randomizer->undo());
+    else if (mode == "variation")
+        done (randomizer->vary());
+    else
+        done (randomizer->roll());
+}
+
+void savePreset (PresetManager* presets, const Args& args, Completion done)
+{
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("ok", false);
+
+    if (presets != nullptr && args.size() >= 2)
+    {
+        const auto tags = PresetManager::parseTagList (args.size() >= 3 ? args[2].toString() : juce::String());
+        const auto description = args.size() >= 4 ? args[3].toString() : juce::String();
+        const auto saved = presets->savePreset (args[0].toString(), args[1].toString(), tags, description);
+
+        result->setProperty ("ok", saved.wasOk());
+        if (saved.failed())
+            result->setProperty ("error", saved.getErrorMessage());
+    }
+
+    done (juce::var (result));
+}
+} // namespace
+
+bool isOpenableAddress (const juce::String& address)
+{
+    return address.trim().substring (0, 8).equalsIgnoreCase ("https://");
+}
+
+NativeFunctionList makeNativeFunctions (Editor& editor)
+{
+    auto& processor = editor.getProcessor();
+    const auto presets = [&processor] { return processor.presetManager.get(); };
+
+    return {
+        { "setEditorSize", [&editor] (const Args& a, Completion done) { setEditorSize (editor, a, std::move (done)); } },
+        { "getUiSettings", [] (const Args&, Completion done) { done (loadUiSettings()); } },
+        { "getPluginVersion", [] (const Args&, Completion done) { done ("1.1.0"); } },
+        { "setUiSetting", [&editor] (const Args& a, Completion done) { setUiSetting (editor, a, std::move (done)); } },
+        { "setOversampling", [&editor] (const Args& a, Completion done) { setOversampling (editor, a, std::move (done)); } },
+        { "autoGain", [&processor] (const Args&, Completion done) { done (processor.applyAutoGain()); } },
+        { "randomizePatch", [&processor] (const Args& a, Completion done) { randomizePatch (processor, a, std::move (done)); } },
+        { "getPresetList", [presets] (const Args&, Completion done)
+          {
+              done (presets() != nullptr ? presets()->getPresetStateJson() : juce::var());
+          } },
+        { "loadPreset", [presets] (const Args& a, Completion done)
+          {
+              done (presets() != nullptr && a.size() >= 1 && presets()->loadPreset (a[0].toString()));
+          } },
+        { "loadAdjacent", [presets] (const Args& a, Completion done)
+          {
+              if (presets() != nullptr && a.size() >= 1)
+                  presets()->loadAdjacentPreset ((int) a[0]);
+              done (true);
+          } },
+        { "savePreset", [presets] (const Args& a, Completion done) { savePreset (presets(), a, std::move (done)); } },
+        { "deletePreset", [presets] (const Args& a, Completion done)
+          {
+              done (presets() != nullptr && a.size() >= 1 && presets()->deletePreset (a[0].toString()));
+          } },
+        { "renamePreset", [presets] (const Args& a, Completion done)
+          {
+              done (presets() != nullptr && a.size() >= 2 && presets()->renamePreset (a[0].toString(), a[1].toString()));
+          } },
+        { "setFavorite", [presets] (const Args& a, Completion done)
+          {
+              if (presets() != nullptr && a.size() >= 2)
+                  presets()->setFavourite (a[0].toString(), (bool) a[1]);
+              done (true);
+          } },
+        { "getMacroNames", [&editor] (const Args&, Completion done) { done (editor.getMacroNamesObject()); } },
+        { "setMacroName", [&processor] (const Args& a, Completion done)
+          {
+              if (a.size() >= 2)
+                  processor.setMacroName ((int) a[0], a[1].toString());
+              done ({});
+          } },
+        { "setKeyboardOwner", [&editor] (const Args& a, Completion done)
+          {
+              editor.setKeyboardOwner (a.size() >= 1 && (bool) a[0]);
+              done ({});
+          } },
+        { "openURL", [] (const Args& a, Completion done)
+          {
+              if (a.size() >= 1 && isOpenableAddress (a[0].toString()))
+                  juce::URL (a[0].toString().trim()).launchInDefaultBrowser();
+              done ({});
+          } },
+    };
+}
+
+juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options, Editor& editor)
+{
+    for (auto& [name, function] : makeNativeFunctions (editor))
+        options = options.withNativeFunction (name, std::move (function));
+    return options;
+}
+
+} // namespace korva

@@ -1,0 +1,201 @@
+#include "editor/PluginEditor.h"
+
+#include "editor/HostWindowFocus.h"
+#include "editor/NativeFunctions.h"
+#include "editor/UiSettingsFile.h"
+#include "editor/WebUiResources.h"
+#include "presets/PresetManager.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+juce::File webViewDataFolder()
+{
+    // Beside the presets folder, so the web view's own files stay with the plug-in's.
+    return korva::getUiSettingsFile().getParentDirectory().getChildFile ("WebView2");
+}
+
+int storedSize (const juce::var& settings, const char* key, int fallback)
+{
+    const auto value = settings.getProperty (key, fallback);
+    return juce::jlimit (KorvaLabAudioProcessorEditor::minimumSize, KorvaLabAudioProcessorEditor::maximumSize,
+                         (int) value);
+}
+} // namespace
+
+KorvaLabAudioProcessorEditor::KorvaLabAudioProcessorEditor (KorvaLabAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processorRef (p),
+      browser (makeBrowserOptions()),
+      attachments (p.parameters, relays)
+{
+    processorRef.trackOpenEditor (true);
+
+    addAndMakeVisible (browser);
+    browser.goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+
+    if (processorRef.presetManager != nullptr)
+        processorRef.presetManager->onChange = [this] { presetChangeCallback(); };
+
+    setConstrainer (&constrainer);
+    setResizable (true, false);
+    setOpaque (true);
+
+    applySettingsFromFile();
+    startTimerHz (30);
+}
+
+KorvaLabAudioProcessorEditor::~KorvaLabAudioProcessorEditor()
+{
+    processorRef.trackOpenEditor (false);
+
+    if (processorRef.presetManager != nullptr)
+        processorRef.presetManager->onChange = nullptr;
+
+    stopTimer();
+}
+
+juce::WebBrowserComponent::Options KorvaLabAudioProcessorEditor::makeBrowserOptions()
+{
+    using Options = juce::WebBrowserComponent::Options;
+
+    auto options = Options {}
+                       .withBackend (Options::Backend::webview2)
+                       .withWinWebView2Options (Options::WinWebView2 {}.withUserDataFolder (webViewDataFolder()))
+                       .withNativeIntegrationEnabled();
+
+    options = relays.addTo (options).withOptionsFrom (controlParameterIndexReceiver);
+    options = korva::withNativeFunctions (options, *this);
+
+    return options.withResourceProvider ([this] (const juce::String& path) { return getResource (path); });
+}
+
+void KorvaLabAudioProcessorEditor::applySettingsFromFile()
+{
+    const auto settings = korva::loadUiSettings();
+    whiteTheme = settings.getProperty ("theme", "dark").toString() == "white";
+
+    const auto width = storedSize (settings, "editorW", defaultWidth);
+    const auto height = storedSize (settings, "editorH", defaultHeight);
+    constrainer.setSizeLimits (width, height, width, height);
+    setSize (width, height);
+}
+
+//==============================================================================
+void KorvaLabAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (whiteTheme ? juce::Colour (0xffe3e5e8) : juce::Colour (0xff000000));
+}
+
+void KorvaLabAudioProcessorEditor::resized()
+{
+    browser.setBounds (getLocalBounds());
+}
+
+int KorvaLabAudioProcessorEditor::getControlParameterIndex (juce::Component&)
+{
+    return controlParameterIndexReceiver.getControlParameterIndex();
+}
+
+void KorvaLabAudioProcessorEditor::timerCallback()
+{
+    updateKeyboardFocus();
+
+    const auto display = processorRef.getFilterDisplaySnapshot();
+
+    auto* viz = new juce::DynamicObject();
+    viz->setProperty ("sr", display.sampleRate);
+    viz->setProperty ("cutoff", (double) display.cutoff);
+    viz->setProperty ("reso", (double) display.reso);
+    viz->setProperty ("type", display.type);
+    viz->setProperty ("amount", (double) display.amount);
+    viz->setProperty ("modLow", (double) display.modLow);
+    viz->setProperty ("modHigh", (double) display.modHigh);
+    viz->setProperty ("low", (double) display.low);
+    viz->setProperty ("mid", (double) display.mid);
+    viz->setProperty ("high", (double) display.high);
+    viz->setProperty ("inLvl", (double) display.inputLevel);
+    viz->setProperty ("outLvl", (double) display.outputLevel);
+    // Taken at every tick, sent or not, so a peak is reported once and never later as stale.
+    viz->setProperty ("hit", (double) processorRef.vizSnapshot.hit.exchange (0.0f));
+
+    browser.emitEventIfBrowserIsVisible ("viz", juce::var (viz));
+}
+
+//==============================================================================
+void KorvaLabAudioProcessorEditor::presetChangeCallback()
+{
+    pushPresetState();
+}
+
+void KorvaLabAudioProcessorEditor::pushPresetState()
+{
+    if (processorRef.presetManager == nullptr)
+        return;
+
+    browser.emitEventIfBrowserIsVisible ("presetState", processorRef.presetManager->getPresetStateJson());
+    browser.emitEventIfBrowserIsVisible ("macroNames", getMacroNamesObject());
+}
+
+juce::var KorvaLabAudioProcessorEditor::getMacroNamesObject() const
+{
+    auto* names = new juce::DynamicObject();
+    for (int i = 0; i < 3; ++i)
+        names->setProperty ("m" + juce::String (i + 1), processorRef.getMacroName (i));
+    return juce::var (names);
+}
+
+void KorvaLabAudioProcessorEditor::setWhiteTheme (bool white)
+{
+    whiteTheme = white;
+    repaint();
+}
+
+//==============================================================================
+void KorvaLabAudioProcessorEditor::applyRequestedSize (int width, int height)
+{
+    constrainer.setSizeLimits (width, height, width, height);
+    if (getWidth() != width || getHeight() != height)
+        setSize (width, height);
+    korva::saveEditorSize (width, height);
+}
+
+void KorvaLabAudioProcessorEditor::applyOversamplingIndex (int index)
+{
+    processorRef.setOversamplingIndex (index);
+}
+
+std::optional<juce::WebBrowserComponent::Resource> KorvaLabAudioProcessorEditor::getResource (const juce::String& path) const
+{
+    return korva::getResourceForPath (path);
+}
+
+//==============================================================================
+void KorvaLabAudioProcessorEditor::setKeyboardOwner (bool owns)
+{
+    pageOwnsKeyboard = owns;
+    focusUpdatePending = true;
+    updateKeyboardFocus();
+}
+
+void KorvaLabAudioProcessorEditor::updateKeyboardFocus()
+{
+    if (! focusUpdatePending || focusUpdateInProgress)
+        return;
+
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+
+    const juce::ScopedValueSetter<bool> inProgress (focusUpdateInProgress, true);
+
+    if (! pageOwnsKeyboard && browser.hasKeyboardFocus (true))
+        browser.giveAwayKeyboardFocus();
+
+    focusUpdatePending = ! handFocusToHostWindow (peer->getNativeHandle(), pageOwnsKeyboard);
+}
+
+bool KorvaLabAudioProcessorEditor::handFocusToHostWindow (void* nativeHandle, bool owns)
+{
+    return korva::handFocusToHostWindow (nativeHandle, owns);
+}

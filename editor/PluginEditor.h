@@ -1,0 +1,80 @@
+#pragma once
+
+#include "editor/ParameterRelays.h"
+#include "editor/SinglePageBrowser.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <optional>
+
+class KorvaLabAudioProcessor;
+
+/** The plug-in window: one web view showing the page compiled into the plug-in, bound to the
+    processor. Every parameter reaches the page through its relay and attachment; the page calls
+    the native functions and receives the events "viz" (30 times a second), "presetState" and
+    "macroNames". The page alone decides the window's size; the host cannot resize it.
+    Everything here runs on the message thread. */
+class KorvaLabAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::Timer
+{
+public:
+    explicit KorvaLabAudioProcessorEditor (KorvaLabAudioProcessor&);
+    ~KorvaLabAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    int getControlParameterIndex (juce::Component&) override;
+    void timerCallback() override;
+
+    //==============================================================================
+    /** Sends "presetState", then "macroNames". */
+    void pushPresetState();
+
+    void setWhiteTheme (bool white);
+    bool isWhiteTheme() const noexcept { return whiteTheme; }
+
+    /** The page says whether it needs the keyboard; when it doesn't, focus goes back to the host. */
+    void setKeyboardOwner (bool owns);
+    void updateKeyboardFocus();
+    bool isKeyboardFocusUpdatePending() const noexcept { return focusUpdatePending; }
+
+    /** Pins the window to exactly this size (already limited), resizes and stores it. */
+    void applyRequestedSize (int width, int height);
+
+    /** Hands an oversampling choice from the page to the processor. */
+    void applyOversamplingIndex (int index);
+
+    /** The macro names as the page reads them: "m1", "m2", "m3". */
+    juce::var getMacroNamesObject() const;
+
+    /** The page's files, for requests below the web view's resource-provider root. */
+    std::optional<juce::WebBrowserComponent::Resource> getResource (const juce::String& path) const;
+
+    static bool handFocusToHostWindow (void* nativeHandle, bool pageOwnsKeyboard);
+
+    KorvaLabAudioProcessor& getProcessor() const noexcept { return processorRef; }
+    SinglePageBrowser& getBrowser() noexcept { return browser; }
+    juce::ComponentBoundsConstrainer& getSizeConstrainer() noexcept { return constrainer; }
+
+    static constexpr int minimumSize = 320, maximumSize = 2400;
+    static constexpr int defaultWidth = 640, defaultHeight = 535;
+
+private:
+    juce::WebBrowserComponent::Options makeBrowserOptions();
+    void applySettingsFromFile();
+    void presetChangeCallback();
+
+    bool whiteTheme = false;
+    bool pageOwnsKeyboard = false;
+    bool focusUpdatePending = false;
+    bool focusUpdateInProgress = false;
+    juce::ComponentBoundsConstrainer constrainer;
+    KorvaLabAudioProcessor& processorRef;
+    korva::ParameterRelays relays;
+    juce::WebControlParameterIndexReceiver controlParameterIndexReceiver;
+    SinglePageBrowser browser;
+    korva::ParameterAttachments attachments;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaLabAudioProcessorEditor)
+};
