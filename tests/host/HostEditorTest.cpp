@@ -99,4 +99,56 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
     editor.reset();
     plugin.reset();
 }
+/** Opens the plug-in's window in a host window, lets the page boot, and closes it again. */
+void openAndCloseWindow (juce::AudioPluginInstance& plugin, int settleMs)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    HostWindow window (*editor);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, 10000))
+        << "the page never booted";
+    pumpUntil ([] { return false; }, settleMs);
+}
+
+TEST (HostedEditor, OversamplingStoredByThePageReachesTheHostsLatencyAndStays)
+{
+    // The OVERSAMPLING row stores its index in the settings file (the page tests click 4X and see
+    // "setUiSetting" and "setOversampling" with 2); the window's page applies the stored index at
+    // every boot. An instance made while the file said OFF must follow once its window opens.
+    const auto writeSettings = [] (const char* json)
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithText (json));
+    };
+    writeSettings (R"({"oversampling": 0, "tourSeen": true})");
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    const auto latencyOff = plugin->getLatencySamples();
+
+    writeSettings (R"({"oversampling": 2, "tourSeen": true})");
+    auto reference = loadPlugin();
+    ASSERT_NE (reference, nullptr);
+    reference->prepareToPlay (48000.0, 512);
+    const auto latency4x = reference->getLatencySamples();
+    reference.reset();
+    ASSERT_GT (latency4x, latencyOff);
+
+    ASSERT_EQ (plugin->getLatencySamples(), latencyOff) << "the file alone must not change a running instance";
+    std::printf ("latency at 48 kHz: %d samples with oversampling off, %d with 4x\n", latencyOff, latency4x);
+    openAndCloseWindow (*plugin, 300);
+    EXPECT_TRUE (pumpUntil ([&] { return plugin->getLatencySamples() == latency4x; }, 5000))
+        << "latency " << plugin->getLatencySamples() << ", expected " << latency4x;
+
+    // Closing and reopening keeps the choice: the processor keeps it, the file still holds it.
+    pumpUntil ([] { return false; }, 200);
+    EXPECT_EQ (plugin->getLatencySamples(), latency4x);
+    openAndCloseWindow (*plugin, 300);
+    EXPECT_EQ (plugin->getLatencySamples(), latency4x);
+    EXPECT_EQ ((int) juce::JSON::parse (settingsFile())["oversampling"], 2);
+
+    plugin->releaseResources();
+    plugin.reset();
+    settingsFile().deleteFile();
+}
 } // namespace
