@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
 extern juce::String tarnovelaBundlePath();
 
 namespace
@@ -148,6 +152,101 @@ TEST (HostedEditor, OversamplingStoredByThePageReachesTheHostsLatencyAndStays)
     EXPECT_EQ ((int) juce::JSON::parse (settingsFile())["oversampling"], 2);
 
     plugin->releaseResources();
+    plugin.reset();
+    settingsFile().deleteFile();
+}
+// ---- screenshots of the real window, kept as build output (screenshots/ beside the test) --------
+
+/** The screen's pixels inside the area, through a connection of our own to the X server. */
+juce::Image grabScreen (juce::Rectangle<int> area)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+    juce::Image out;
+    if (auto* xi = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                              (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        out = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        const auto channel = [] (unsigned long pixel, unsigned long mask)
+        {
+            int shift = 0;
+            while (mask != 0 && (mask & 1) == 0) { mask >>= 1; ++shift; }
+            return (juce::uint8) (((pixel >> shift) & mask) * 255 / (mask == 0 ? 1 : mask));
+        };
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto p = XGetPixel (xi, x, y);
+                out.setPixelAt (x, y, juce::Colour (channel (p, xi->red_mask), channel (p, xi->green_mask), channel (p, xi->blue_mask)));
+            }
+        XDestroyImage (xi);
+    }
+    XCloseDisplay (display);
+    return out;
+}
+
+/** A left click at a screen position, as the X server would deliver a real one. */
+void clickAt (juce::Point<int> p)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+    XTestFakeMotionEvent (display, -1, p.x, p.y, 0);
+    XTestFakeButtonEvent (display, 1, True, 0);
+    XTestFakeButtonEvent (display, 1, False, 20);
+    XFlush (display);
+    XCloseDisplay (display);
+}
+
+struct Shot
+{
+    const char* name;
+    const char* settings;
+    std::vector<juce::Point<int>> clicks;  // design pixels inside the window, one after another
+};
+
+TEST (HostedEditor, Screenshots)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+    folder.createDirectory();
+    const juce::Point<int> habitat { 45, 23 }, mapButton { 552, 23 }, cutoffKnob { 45, 195 };
+    const std::vector<Shot> shots {
+        { "dark-lavender-easy", R"({"tourSeen": true, "theme": "dark", "accent": "lavender", "mode": "easy"})", {} },
+        { "dark-cyan-pro", R"({"tourSeen": true, "theme": "dark", "accent": "cyan", "mode": "pro"})", {} },
+        { "white-amber-pro", R"({"tourSeen": true, "theme": "white", "accent": "amber", "mode": "pro"})", {} },
+        { "white-sunset-easy", R"({"tourSeen": true, "theme": "white", "accent": "sunset", "mode": "easy"})", {} },
+        { "settings-overlay", R"({"tourSeen": true, "mode": "easy"})", { habitat } },
+        { "flower", R"({"tourSeen": true, "mode": "pro"})", { mapButton, cutoffKnob } },
+        { "tour-step", R"({"mode": "easy", "accent": "rose"})", {} },
+    };
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    for (const auto& shot : shots)
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithText (shot.settings));
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        {
+            HostWindow window (*editor);
+            ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, 10000));
+            pumpUntil ([] { return false; }, 1500);
+            for (auto click : shot.clicks)
+            {
+                clickAt (editor->getScreenPosition() + click);
+                pumpUntil ([] { return false; }, 700);
+            }
+            const auto image = grabScreen (editor->getScreenBounds());
+            ASSERT_TRUE (image.isValid());
+            juce::FileOutputStream out (folder.getChildFile (juce::String (shot.name) + ".png"));
+            out.setPosition (0);
+            out.truncate();
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        }
+        editor.reset();
+    }
     plugin.reset();
     settingsFile().deleteFile();
 }

@@ -3,7 +3,9 @@
 // popover placement.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { loadTables } from "./support/index.mjs";
+import fs from "node:fs";
+import path from "node:path";
+import { loadTables, pageDir } from "./support/index.mjs";
 import { MOD_MAP, MOD_SUF2 } from "../../WebUI/src/main/moddisplay-map.js";
 import { TGT } from "../../WebUI/src/main/moddisplay-map.js";
 import { TIPS, TIP_DEFAULT } from "../../WebUI/src/main/i18n-tips.js";
@@ -105,5 +107,13 @@ test("tour popover: preferred side when it fits, else right, left, bottom, top, 
   for (const [hole, pref, side, x, y] of cases) {
     const got = placePopover(hole, pw, ph, W, H, pref);
     assert.deepEqual(got, { side, x, y }, JSON.stringify(hole));
+  }
+});
+
+test("the served page is ASCII only, so WebKitGTK's Latin-1 default cannot garble the four languages", () => {
+  for (const file of ["index.html", "bundle.js"]) {
+    const text = fs.readFileSync(path.join(pageDir(), file), "latin1");
+    const at = text.search(/[^\x00-\x7f]/);
+    assert.equal(at, -1, `${file}: ${JSON.stringify(text.slice(Math.max(0, at - 30), at + 10))}`);
   }
 });
