@@ -4,6 +4,14 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -247,6 +255,125 @@ TEST (HostedEditor, Screenshots)
         }
         editor.reset();
     }
+    plugin.reset();
+    settingsFile().deleteFile();
+}
+// ---- a measurement, not a test: run with --gtest_also_run_disabled_tests ------------------------
+
+/** CPU seconds used so far by this process and every process it started (the web view's). */
+double processTreeCpuSeconds()
+{
+    std::map<int, std::pair<int, double>> procs;  // pid -> (parent, cpu seconds)
+    const auto tick = (double) sysconf (_SC_CLK_TCK);
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
+    {
+        const auto pid = juce::String (entry.path().filename().string()).getIntValue();
+        if (pid <= 0)
+            continue;
+        // /proc files report a size of 0, so they are read as a stream to their end.
+        std::ifstream in (entry.path() / "stat");
+        std::string line;
+        std::getline (in, line);
+        const auto stat = juce::String (line);
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+        if (fields.size() > 13)
+            procs[pid] = { fields[1].getIntValue(), (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / tick };
+    }
+    const auto self = (int) getpid();
+    const auto descends = [&] (int pid)
+    {
+        for (int hops = 0; pid > 1 && hops < 64; ++hops, pid = procs.count (pid) ? procs[pid].first : 0)
+            if (pid == self)
+                return true;
+        return false;
+    };
+    double total = 0.0;
+    for (const auto& [pid, info] : procs)
+        if (descends (pid))
+            total += info.second;
+    return total;
+}
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+/** Feeds the plug-in noise in real time on its own thread; reports the thread's CPU per block. */
+struct AudioPlayer
+{
+    explicit AudioPlayer (juce::AudioPluginInstance& p) : plugin (p), thread ([this] { run(); }) {}
+    ~AudioPlayer() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (1);
+        const auto start = threadCpuSeconds();
+        auto next = std::chrono::steady_clock::now();
+        while (running)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, 0.2f * (random.nextFloat() * 2.0f - 1.0f));
+            plugin.processBlock (buffer, midi);
+            ++blocks;
+            next += std::chrono::microseconds (10667);
+            std::this_thread::sleep_until (next);
+        }
+        cpuPerBlockUs = 1.0e6 * (threadCpuSeconds() - start) / juce::jmax (1, blocks);
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> running { true };
+    int blocks = 0;
+    double cpuPerBlockUs = 0.0;
+    std::thread thread;
+};
+
+TEST (HostedEditor, DISABLED_CpuOfTheWindowWhileAudioPlays)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (settingsFile().replaceWithText (R"({"tourSeen": true, "mode": "easy", "oversampling": 1})"));
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    const auto measure = [&] (const char* what)
+    {
+        AudioPlayer player (*plugin);
+        const auto cpu0 = processTreeCpuSeconds();
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        pumpUntil ([] { return false; }, 10000);
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - t0) * 0.001;
+        const auto cpu = processTreeCpuSeconds() - cpu0;
+        player.stop();
+        const auto audioCpu = player.cpuPerBlockUs * player.blocks * 1.0e-6;
+        std::printf ("%s: process tree %.1f %% of one core over %.1f s (%.1f %% without the audio thread); "
+                     "audio thread %.1f us per 512-sample block\n",
+                     what, 100.0 * cpu / seconds, seconds, 100.0 * (cpu - audioCpu) / seconds, player.cpuPerBlockUs);
+    };
+
+    measure ("window closed");
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        HostWindow window (*editor);
+        ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, 10000));
+        pumpUntil ([] { return false; }, 1000);
+        measure ("window open (easy mode: visualiser, meters and mascot)");
+    }
+    plugin->releaseResources();
     plugin.reset();
     settingsFile().deleteFile();
 }

@@ -43,7 +43,7 @@ test("shape from the sound: size, girth, sting, arms and wings follow the effect
     const f = (await state(page)).features;
     for (const [k, v] of Object.entries(c.want)) assert.equal(f[k], v, `${JSON.stringify(c.params)}: ${k}`);
   }
-  const rects = await page.evaluate(() => document.querySelectorAll("#skInner rect").length);
+  const rects = await page.evaluate(() => decodeURIComponent(document.querySelector("#skInner img").src).split("<rect").length - 1);
   assert.ok(rects > 40);
   await page.close();
 });

@@ -129,7 +129,7 @@ test("accent switch recolours both mascot mounts and the settings mascot at once
   await settle(page);
   await openCfg(page);
   const fills = () => page.evaluate(() => ["skInner", "skInnerBig", "cfgMascot"].map((id) =>
-    [...new Set([...document.querySelectorAll(`#${id} rect`)].map((r) => r.getAttribute("fill")))].sort().join()));
+    [...new Set(decodeURIComponent(document.querySelector(`#${id} img`).src).match(/fill="[^"]+"/g))].sort().join()));
   const before = await fills();
   await click(page, '#accentSeg [data-v="cyan"]');
   const after = await fills();

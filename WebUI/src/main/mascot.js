@@ -48,7 +48,10 @@ export function mSprite(kind, f) {
   const key = kind + JSON.stringify(f || {});
   if (!m.cache.has(key)) {
     const g = kind === "puff" ? mpuff() : kind === "dust" ? mdust() : kind === "side" ? mbuzzSide(f) : mbuzz(f);
-    m.cache.set(key, spriteSvg(g, m.palette));
+    // As an image, the painted sprite is rasterised once; moving it then only moves a bitmap
+    // (a vector image of a few hundred squares would be drawn again on every animation frame).
+    const svg = spriteSvg(g, m.palette);
+    m.cache.set(key, `<img class="msprite" alt="" draggable="false" src="data:image/svg+xml,${encodeURIComponent(svg)}">`);
   }
   return m.cache.get(key);
 }
