@@ -22,11 +22,12 @@ import { applyMode, wireModeToggle } from "./shellModes.js";
 import { fillShimmer } from "./shellShimmer.js";
 
 // One failing piece must not keep the rest of the page from starting; its error still reaches
-// the diagnostics banner while the page is hidden.
+// the diagnostics banner while the page is hidden, and the console always.
 function step(fn) {
   try {
     return fn();
   } catch (e) {
+    console.error(e);
     if (typeof window.__korvaDiag === "function")
       window.__korvaDiag("ERROR", (e && e.stack) || String(e));
     return undefined;
