@@ -40,7 +40,15 @@ struct BiteFilter
     double dcState[maxChannels] {};
 
     //==============================================================================
-    /** Preparation: rate, DC blocker, the 15.5 kHz low-pass biquad (quality 0.935), a 3 ms
+    /** The output low-pass corner: 15.5 kHz, held to 0.45 of the filter's rate. At rates below
+        about 34 kHz the fixed corner would reach or pass the Nyquist frequency, where its tangent
+        turns negative and the pair either blows up or locks up in silence. */
+    static double lowpassCornerHz (double rate) noexcept
+    {
+        return std::min (15500.0, 0.45 * rate);
+    }
+
+    /** Preparation: rate, DC blocker, the output low-pass biquad (quality 0.935), a 3 ms
         type fade, cleared state and the type of "filterType" (0..2) without a fade. */
     void prepare (double oversampledRate, int filterType) noexcept
     {
@@ -48,7 +56,7 @@ struct BiteFilter
         numChannels = 2;
         dcCoefficient = 0.00069 / (oversampledRate / 44100.0);
 
-        const double K = std::tan (3.141592653589793 * 15500.0 / oversampledRate);
+        const double K = std::tan (3.141592653589793 * lowpassCornerHz (oversampledRate) / oversampledRate);
         const double Kq = K / 0.935;
         const double n = 1.0 / (1.0 + Kq + K * K);
         b0 = K * K * n;

@@ -92,13 +92,13 @@ float GranularEngine::clampedDelay (float samples) const noexcept
     return juce::jlimit (3.0f, 2.0f * sampleRate, samples);
 }
 
-float GranularEngine::readInterpolated (int channel, float position) const noexcept
+float GranularEngine::readInterpolated (int channel, double position) const noexcept
 {
-    while (position < 0.0f)
-        position += (float) bufferSize;
+    while (position < 0.0)
+        position += (double) bufferSize;
 
     const auto i = (int) position;
-    const auto f = position - (float) i;
+    const auto f = (float) (position - (double) i);
     const auto* b = buffers[(size_t) channel].data();
 
     const auto before = b[(i + bufferSize - 1) & bufferMask];
@@ -125,7 +125,7 @@ void GranularEngine::spawnGrain (float lengthCandidate, float spraySamples, floa
     g.length = std::max (lengthCandidate, 8.0f);
 
     const auto r1 = random.nextFloat();
-    g.pitchRatio = std::pow (2.0f, (2.0f * r1 - 1.0f) * pitchSpreadSemitones / 12.0f);
+    g.pitchRatio = std::pow (2.0, (2.0 * r1 - 1.0) * pitchSpreadSemitones / 12.0);
 
     // Equal-power pan, scaled so that a centred grain keeps unity gain on both sides.
     const auto r2 = random.nextFloat();
@@ -136,9 +136,9 @@ void GranularEngine::spawnGrain (float lengthCandidate, float spraySamples, floa
     // A grain sped up starts further back by what it will catch up over its length, so it never
     // overtakes the 20 ms guard in front of the echo tap; r3 * sqrt (r3) favours short sprays.
     const auto r3 = random.nextFloat();
-    const auto offset = r3 * std::sqrt (r3) * spraySamples + std::max (g.pitchRatio - 1.0f, 0.0f) * g.length
-                        + 0.02f * sampleRate + delay;
-    g.readDelay = offset < 3.0f ? 3.0f : std::min ((float) bufferSize - g.length - 2.0f, offset);
+    const auto offset = r3 * std::sqrt (r3) * spraySamples + std::max (g.pitchRatio - 1.0, 0.0) * g.length
+                        + 0.02 * sampleRate + delay;
+    g.readDelay = offset < 3.0 ? 3.0 : std::min ((double) bufferSize - g.length - 2.0, offset);
 }
 
 void GranularEngine::sumGrains (float& sumLeft, float& sumRight) noexcept
@@ -150,9 +150,9 @@ void GranularEngine::sumGrains (float& sumLeft, float& sumRight) noexcept
 
         const auto w = 0.5f - 0.5f * std::cos (twoPi * juce::jlimit (0.0f, 1.0f, g.age / g.length));
 
-        auto p = (float) writePosition - g.readDelay;
-        while (p < 0.0f)
-            p += (float) bufferSize;
+        auto p = (double) writePosition - g.readDelay;
+        while (p < 0.0)
+            p += (double) bufferSize;
 
         sumLeft += readInterpolated (0, p) * w * g.gainLeft;
         sumRight += readInterpolated (rightChannel(), p) * w * g.gainRight;
@@ -202,7 +202,7 @@ void GranularEngine::processSample (float* left, float* right, int n) noexcept
     float sumL = 0.0f, sumR = 0.0f;
     sumGrains (sumL, sumR);
 
-    const auto tap = (float) writePosition - d;
+    const auto tap = (double) writePosition - d;
     const auto echoL = readInterpolated (0, tap);
     const auto echoR = readInterpolated (rightChannel(), tap);
 

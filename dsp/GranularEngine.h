@@ -18,13 +18,16 @@
 class GranularEngine
 {
 public:
+    /** A grain's read position moves by (pitchRatio - 1), a step of at most about 0.012 samples,
+        against a distance of up to several seconds of samples: single precision would keep too
+        little of that step, so the distance and the ratio are doubles, as in the comb. */
     struct Grain
     {
         bool active = false;
         float age = 0.0f;
         float length = 0.0f;
-        float readDelay = 0.0f;
-        float pitchRatio = 1.0f;
+        double readDelay = 0.0;
+        double pitchRatio = 1.0;
         float gainLeft = 1.0f, gainRight = 1.0f;
     };
 
@@ -37,7 +40,7 @@ public:
     void processSample (float* left, float* right, int n) noexcept;
 
     /** Four-point Lagrange read of a channel buffer at a fractional position. */
-    float readInterpolated (int channel, float position) const noexcept;
+    float readInterpolated (int channel, double position) const noexcept;
 
     /** Echo delay of a "grDelay" choice (1/16, 1/8, 1/6, 1/4, 1/3, 1/2) at a tempo, in samples. */
     static float noteDelayInSamples (int delayChoice, float bpm, double hostSampleRate) noexcept;

@@ -23,7 +23,7 @@ void Lfo::prepare (double newSampleRate)
 
 void Lfo::reset()
 {
-    phase = 0.0f;
+    phase = 0.0;
     output = 0.0f;
     heldValue = nextRandomValue = drawBipolar();
 }
@@ -32,10 +32,10 @@ void Lfo::advancePhase() noexcept
 {
     phase += increment;
 
-    if (phase >= 1.0f)
+    if (phase >= 1.0)
     {
         // The random values move on only after this sample's value was taken.
-        phase -= 1.0f;
+        phase -= 1.0;
         heldValue = nextRandomValue;
         nextRandomValue = drawBipolar();
     }
@@ -52,7 +52,7 @@ void Lfo::skipSample() noexcept
 
 float Lfo::nextSample() noexcept
 {
-    auto value = shapeAt (phase);
+    auto value = shapeAt ((float) phase);
     advancePhase();
 
     if (isSmoothedWave())

@@ -34,8 +34,10 @@ struct Lfo
     float shapeAt (float x) const noexcept;
 
     double sampleRate = 44100.0;
-    float phase = 0.0f;
-    float increment = 0.0f;
+    // Double: a slow LFO steps by a few millionths of a cycle per sample, which single precision
+    // would round enough to run several per cent fast or slow.
+    double phase = 0.0;
+    double increment = 0.0;
     float heldValue = 0.0f;
     float nextRandomValue = 0.0f;
     float output = 0.0f;

@@ -100,17 +100,34 @@ void PresetManager::replaceParameterState (juce::ValueTree& tree)
     postLoadingFinished();
 }
 
+// What changed while the flag was up belongs to the load, so the values to compare with are
+// taken as it comes down.
 void PresetManager::postLoadingFinished()
 {
     const auto posted = juce::MessageManager::callAsync ([weakThis = juce::WeakReference<PresetManager> (this)]
                                                          {
                                                              if (auto* self = weakThis.get())
+                                                             {
+                                                                 self->forgetEdits();
                                                                  self->loading.exchange (false);
+                                                             }
                                                          });
 
     // Without a message loop the flag would stay up for good and no edit would ever count.
     if (! posted)
+    {
+        forgetEdits();
         loading.exchange (false);
+    }
+}
+
+// The current values become the preset's own: later differences from them are edits.
+void PresetManager::forgetEdits()
+{
+    valuesAtLastApply.resize (rawValues.size());
+    for (size_t i = 0; i < rawValues.size(); ++i)
+        valuesAtLastApply[i] = rawValues[i]->load (std::memory_order_relaxed);
+    modified.exchange (false);
 }
 
 void PresetManager::clearCurrentPresetAsync()
@@ -120,7 +137,7 @@ void PresetManager::clearCurrentPresetAsync()
                              if (auto* self = weakThis.get())
                              {
                                  self->setCurrentPreset ({});
-                                 self->modified.exchange (false);
+                                 self->forgetEdits();
                                  self->notifyChanged();
                              }
                          });
@@ -135,20 +152,25 @@ void PresetManager::markModified()
         notifyChanged();
 }
 
-void PresetManager::parameterChanged (const juce::String&, float)
+void PresetManager::checkForEdits()
 {
-    // May run on the audio thread: two atomic operations and nothing else.
-    if (loading.load())
+    if (loading.load() || modified.load())
         return;
 
-    if (! modified.exchange (true))
-        notifyPending.exchange (true);
+    for (size_t i = 0; i < rawValues.size(); ++i)
+    {
+        if (! juce::exactlyEqual (rawValues[i]->load (std::memory_order_relaxed), valuesAtLastApply[i]))
+        {
+            if (! modified.exchange (true))
+                notifyChanged();
+            return;
+        }
+    }
 }
 
 void PresetManager::timerCallback()
 {
-    if (notifyPending.exchange (false))
-        notifyChanged();
+    checkForEdits();
 }
 
 void PresetManager::notifyChanged()

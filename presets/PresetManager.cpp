@@ -84,23 +84,18 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& vts,
     migrateLegacyPresetFiles();
     rebuildPresetList();
 
-    for (const auto& child : valueTreeState.state)
-        if (const auto id = child.getProperty ("id").toString(); id.isNotEmpty())
-            listenedParameterIds.add (id);
+    for (auto* parameter : valueTreeState.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (const auto* value = valueTreeState.getRawParameterValue (ranged->paramID))
+                rawValues.push_back (value);
 
-    for (const auto& id : listenedParameterIds)
-        valueTreeState.addParameterListener (id, this);
-
+    forgetEdits();
     startTimer (50);
 }
 
 PresetManager::~PresetManager()
 {
     stopTimer();
-
-    // Undo exactly the registrations made at construction, whatever the state holds by now.
-    for (const auto& id : listenedParameterIds)
-        valueTreeState.removeParameterListener (id, this);
 
     // Work already posted to the message thread must find no manager from here on.
     masterReference.clear();

@@ -30,13 +30,13 @@ struct PresetRecord
 
 /** Factory and user presets, favourites and the current preset.
 
-    Everything but the parameter listener and the three flags lives on the message thread
-    (or the constructing thread during construction). The listener may run on the audio
-    thread, so it only flips atomics; the 50 ms timer turns a pending flag into a
-    notification. Posted work holds a weak reference and does nothing once the manager is gone.
+    Everything but the two flags lives on the message thread (or the constructing thread during
+    construction). Edits are found by the 50 ms timer, which compares the parameters' raw values
+    with a copy taken when the current preset was applied or saved: no listener of the manager
+    runs on the audio thread, where host automation arrives. Posted work holds a weak reference
+    and does nothing once the manager is gone.
 */
-class PresetManager : public juce::AudioProcessorValueTreeState::Listener,
-                      private juce::Timer
+class PresetManager : private juce::Timer
 {
 public:
     using FactoryPreset = korva::FactoryPreset;
@@ -94,7 +94,10 @@ public:
     void clearCurrentPresetAsync();
     void markModified();
 
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    /** Compares the parameters with the values the current preset was applied or saved with; at
+        the first difference since then the preset counts as modified and the change is notified.
+        The 50 ms timer runs it; message thread. */
+    void checkForEdits();
 
 private:
     void timerCallback() override;
@@ -122,6 +125,7 @@ private:
     void applyPresetState (const juce::ValueTree& tree);
     void replaceParameterState (juce::ValueTree& tree);
     void postLoadingFinished();
+    void forgetEdits();
     void notifyChanged();
     static void callOnMessageThread (std::function<void()> fn);
 
@@ -136,9 +140,11 @@ private:
     juce::String currentKey, currentName, currentCategory;
     int currentIndex = -1;
 
-    juce::StringArray listenedParameterIds;
+    // The parameters' raw values, and their values when the current preset was applied or saved.
+    std::vector<const std::atomic<float>*> rawValues;
+    std::vector<float> valuesAtLastApply;
 
-    std::atomic<bool> modified { false }, loading { false }, notifyPending { false };
+    std::atomic<bool> modified { false }, loading { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)

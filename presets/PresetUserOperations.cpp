@@ -53,7 +53,7 @@ juce::Result PresetManager::savePreset (const juce::String& name, const juce::St
 
     rebuildPresetList();
     setCurrentPreset (uuid);
-    modified.exchange (false);
+    forgetEdits();
     notifyChanged();
     return juce::Result::ok();
 }

@@ -188,7 +188,7 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     presetRamp (mixSmoother, getRawParameterValueOr ("mix", 1.0f));
     const auto volumeDb = getRawParameterValueOr ("volume", 0.0f);
     presetRamp (volumeSmoother, volumeDb <= -100.0f ? 0.0f : juce::Decibels::decibelsToGain (volumeDb, -1000.0f));
-    levels = {};
+    meanSquares = {};
     presetRamp (finish.finishMixSmoother, getRawParameterValueOr ("otMix", 0.0f));
     presetRamp (finish.finishDepthSmoother, getRawParameterValueOr ("otDepth", 0.5f));
     presetRamp (finish.tiltSmoother, getRawParameterValueOr ("shTilt", 0.0f));

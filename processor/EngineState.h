@@ -14,7 +14,9 @@
 /** A linear 20 ms ramp of one engine control. */
 using EngineSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-/** The values the audio thread publishes for the editor's visualisation. */
+/** The values the audio thread publishes for the editor's visualisation. Every field is atomic,
+    since the editor's timer reads them while the audio thread writes; readers load them with
+    std::memory_order_relaxed (each value stands alone, no ordering between them is promised). */
 struct VizSnapshot
 {
     std::atomic<double> sr { 48000.0 };
@@ -24,8 +26,8 @@ struct VizSnapshot
     std::atomic<float> modLow { 1000.0f };
     std::atomic<float> modHigh { 1000.0f };
     std::atomic<int> type { 1 };
-    float low = 0.0f, mid = 0.0f, high = 0.0f;
-    std::atomic<float> hit { 0.0f };
+    std::atomic<float> low { 0.0f }, mid { 0.0f }, high { 0.0f };
+    std::atomic<float> hit { 0.0f };   // raised by the audio thread; the reader takes it with exchange (0)
 };
 
 /** What the editor's timer reads, copied out of the published values. */
@@ -135,9 +137,15 @@ struct BandAnalysis
     }
 };
 
-/** Level meters: mean squares with a 0.4 s time constant, and their square roots. */
+/** Level meters as the editor and auto gain read them: the square roots of mean squares with a
+    0.4 s time constant. Written by the audio thread, read elsewhere with std::memory_order_relaxed. */
 struct LevelMeters
 {
-    double inputMeanSquare = 0.0, wetMeanSquare = 0.0, outputMeanSquare = 0.0;
-    float inputLevel = 0.0f, wetLevel = 0.0f, outputLevel = 0.0f;
+    std::atomic<float> inputLevel { 0.0f }, wetLevel { 0.0f }, outputLevel { 0.0f };
+};
+
+/** The meters' running mean squares: the audio thread's own, never read elsewhere. */
+struct LevelMeanSquares
+{
+    double input = 0.0, wet = 0.0, output = 0.0;
 };

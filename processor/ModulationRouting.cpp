@@ -35,13 +35,8 @@ float modulated (const juce::NormalisableRange<float>& range, float value, float
 }
 } // namespace
 
-void KorvaLabAudioProcessor::bindModulationDepths()
+void KorvaLabAudioProcessor::resolveEnvelopeRanges()
 {
-    for (int s = 0; s < korva::numModSources; ++s)
-        for (int t = 0; t < korva::numModTargets; ++t)
-            depthByTarget[(size_t) s][(size_t) t] =
-                parameters.getRawParameterValue (korva::depthParameterId ((ModSource) s, (ModTarget) t));
-
     // The macros move the envelope follower's settings within their ranges; resolved once here so
     // the audio thread never looks a parameter up by name.
     envThreshRange = parameters.getParameterRange ("envThresh");
@@ -61,7 +56,7 @@ void KorvaLabAudioProcessor::setUpModulation (BlockContext& ctx)
 {
     auto& sums = modulation.blockSums;
     sums.fill (0.0f);
-    auto depth = [this] (ModSource s, ModTarget t) { return load (depthByTarget[(size_t) s][(size_t) t]); };
+    auto depth = [this] (ModSource s, ModTarget t) { return load (parameterCache.depth (s, t)); };
 
     // Macro values, bipolar when their polarity is on.
     for (size_t m = 0; m < 3; ++m)
@@ -143,8 +138,7 @@ void KorvaLabAudioProcessor::setUpModulation (BlockContext& ctx)
         if (synced && ctx.playing && ctx.hasPosition)
         {
             const auto x = ctx.ppqPosition / (double) beats;
-            const auto f = (float) (x - std::floor (x));
-            core.phase = f - std::floor (f);
+            core.phase = x - std::floor (x);
         }
 
         core.wave = (int) p.wave->load();
@@ -154,7 +148,7 @@ void KorvaLabAudioProcessor::setUpModulation (BlockContext& ctx)
         for (size_t t = 0; t < ModulationTargets::numTargets; ++t)
             lfos[l].targets.smoothers[t].setTargetValue (on ? depth (lfoSources[l], sampleTargets[t]) : 0.0f);
 
-        const auto o = on ? core.shapeAt (core.phase) * lfoDepth : 0.0f;
+        const auto o = on ? core.shapeAt ((float) core.phase) * lfoDepth : 0.0f;
         for (auto t : blockTargets)
             sums[(size_t) t] += o * depth (lfoSources[l], t);
     }
@@ -166,7 +160,7 @@ void KorvaLabAudioProcessor::setUpModulation (BlockContext& ctx)
         auto& core = lfos[l].lfo;
         const auto rate = juce::jlimit (0.01f, 30.0f, modulation.lfoRateHz[l] * std::exp2 (2.0f * sums[(size_t) rateSums[l]]));
         modulation.lfoRateHz[l] = rate;
-        core.increment = core.sampleRate > 0.0 ? (float) (rate / core.sampleRate) : 0.0f;
+        core.increment = core.sampleRate > 0.0 ? rate / core.sampleRate : 0.0;
         modulation.lfoDepthMultiplier[l] = juce::jmax (0.0f, 1.0f + sums[(size_t) depthSums[l]]);
     }
 }

@@ -53,7 +53,7 @@ void KorvaLabAudioProcessor::handleGranularSwitch (BlockContext& ctx)
         return;
 
     const auto bpm = juce::jmax (hostBpm, 20.0f);
-    granular.lfo.increment = granular.lfo.sampleRate > 0.0 ? (float) ((bpm / 60.0f * 2.0f) / granular.lfo.sampleRate) : 0.0f;
+    granular.lfo.increment = granular.lfo.sampleRate > 0.0 ? (bpm / 60.0f * 2.0f) / granular.lfo.sampleRate : 0.0;
     const auto delay = GranularEngine::noteDelayInSamples ((int) parameterCache.coreParams.grDelay->load(), bpm, preparedSampleRate);
     granular.setEchoDelay (delay);
 
@@ -113,7 +113,7 @@ void KorvaLabAudioProcessor::handleFinishSwitch (BlockContext& ctx)
 }
 
 void KorvaLabAudioProcessor::measureLevel (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
-                                           double& meanSquare, float& level) const noexcept
+                                           double& meanSquare, std::atomic<float>& level) const noexcept
 {
     double sum = 0.0;
     for (int ch = 0; ch < numChannels; ++ch)
@@ -125,7 +125,7 @@ void KorvaLabAudioProcessor::measureLevel (const juce::AudioBuffer<float>& buffe
     const auto m = sum / ((double) numSamples * juce::jmax (1, numChannels));
     const auto a = std::exp (-(double) numSamples / (getSampleRate() * 0.4));
     meanSquare += (1.0 - a) * (m - meanSquare);
-    level = (float) std::sqrt (meanSquare);
+    level.store ((float) std::sqrt (meanSquare), std::memory_order_relaxed);
 }
 
 void KorvaLabAudioProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, BlockContext& ctx)
@@ -138,13 +138,13 @@ void KorvaLabAudioProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, 
 
     const bool measure = ctx.editorOpen && ctx.numSamples > 0;
     if (measure)
-        measureLevel (buffer, ctx.numChannels, ctx.numSamples, levels.wetMeanSquare, levels.wetLevel);
+        measureLevel (buffer, ctx.numChannels, ctx.numSamples, meanSquares.wet, levels.wetLevel);
 
     applyVolume (buffer, ctx);
 
     if (measure)
     {
-        measureLevel (buffer, ctx.numChannels, ctx.numSamples, levels.outputMeanSquare, levels.outputLevel);
+        measureLevel (buffer, ctx.numChannels, ctx.numSamples, meanSquares.output, levels.outputLevel);
         publishDisplayValues (ctx);
     }
 
@@ -290,16 +290,17 @@ void KorvaLabAudioProcessor::applyVolume (juce::AudioBuffer<float>& buffer, cons
 void KorvaLabAudioProcessor::publishDisplayValues (const BlockContext& ctx)
 {
     auto& v = vizSnapshot;
-    v.cutoff.exchange (cutoffSmoother.getCurrentValue());
-    v.reso.exchange (resonanceSmoother.getCurrentValue());
-    v.amount.exchange (ctx.maxAmount);
-    v.modLow.exchange (ctx.modLow);
-    v.modHigh.exchange (ctx.modHigh);
-    v.type.exchange ((int) parameterCache.coreParams.filterType->load());
+    constexpr auto relaxed = std::memory_order_relaxed;
+    v.cutoff.store (cutoffSmoother.getCurrentValue(), relaxed);
+    v.reso.store (resonanceSmoother.getCurrentValue(), relaxed);
+    v.amount.store (ctx.maxAmount, relaxed);
+    v.modLow.store (ctx.modLow, relaxed);
+    v.modHigh.store (ctx.modHigh, relaxed);
+    v.type.store ((int) parameterCache.coreParams.filterType->load(), relaxed);
 
-    v.low = juce::jlimit (0.0f, 1.0f, 4.0f * bandAnalysis.lowLevel);
-    v.mid = juce::jlimit (0.0f, 1.0f, 4.0f * 1.5f * bandAnalysis.midLevel);
-    v.high = juce::jlimit (0.0f, 1.0f, 4.0f * 2.5f * bandAnalysis.highLevel);
+    v.low.store (juce::jlimit (0.0f, 1.0f, 4.0f * bandAnalysis.lowLevel), relaxed);
+    v.mid.store (juce::jlimit (0.0f, 1.0f, 4.0f * 1.5f * bandAnalysis.midLevel), relaxed);
+    v.high.store (juce::jlimit (0.0f, 1.0f, 4.0f * 2.5f * bandAnalysis.highLevel), relaxed);
 
     const auto h = juce::jlimit (0.0f, 1.0f, 6.0f * ctx.transient);
     if (h > v.hit.load (std::memory_order_relaxed))
@@ -362,7 +363,7 @@ void KorvaLabAudioProcessor::resetDsp()
     finish.tiltSmoother.setCurrentAndTargetValue (core.shTilt->load());
 
     bandAnalysis.clearState();
-    levels.inputMeanSquare = levels.wetMeanSquare = levels.outputMeanSquare = 0.0;
+    meanSquares = {};
 }
 
 void KorvaLabAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -387,18 +388,20 @@ void KorvaLabAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 
 FilterDisplaySnapshot KorvaLabAudioProcessor::getFilterDisplaySnapshot() const noexcept
 {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const auto& v = vizSnapshot;
     FilterDisplaySnapshot s;
-    s.sampleRate = vizSnapshot.sr.load();
-    s.cutoff = vizSnapshot.cutoff.load();
-    s.reso = vizSnapshot.reso.load();
-    s.type = vizSnapshot.type.load();
-    s.amount = vizSnapshot.amount.load();
-    s.modLow = vizSnapshot.modLow.load();
-    s.modHigh = vizSnapshot.modHigh.load();
-    s.low = vizSnapshot.low;
-    s.mid = vizSnapshot.mid;
-    s.high = vizSnapshot.high;
-    s.inputLevel = levels.inputLevel;
-    s.outputLevel = levels.outputLevel;
+    s.sampleRate = v.sr.load (relaxed);
+    s.cutoff = v.cutoff.load (relaxed);
+    s.reso = v.reso.load (relaxed);
+    s.type = v.type.load (relaxed);
+    s.amount = v.amount.load (relaxed);
+    s.modLow = v.modLow.load (relaxed);
+    s.modHigh = v.modHigh.load (relaxed);
+    s.low = v.low.load (relaxed);
+    s.mid = v.mid.load (relaxed);
+    s.high = v.high.load (relaxed);
+    s.inputLevel = levels.inputLevel.load (relaxed);
+    s.outputLevel = levels.outputLevel.load (relaxed);
     return s;
 }

@@ -63,51 +63,57 @@ juce::StringArray envelopeParameterIds()
     return ids;
 }
 
-void ParameterCache::forEachSlot (const std::function<void (const juce::String&, RawValue&)>& fn)
+// Visits every slot with its id, in binding order: each LFO's own controls and depths, each
+// macro's, the envelope's, then the core controls. One walk serves binding and reading alike.
+template <typename Cache, typename Fn>
+void ParameterCache::forEachSlot (Cache& cache, Fn&& fn)
 {
-    const auto lfoIds = lfoParameterIds();
-    for (size_t i = 0; i < lfoParams.size(); ++i)
+    const auto depthsOf = [&cache, &fn] (ModSource source)
     {
-        auto& g = lfoParams[i];
+        for (auto target : cacheTargetOrder (source))
+            fn (depthParameterId (source, target), cache.depths[(size_t) source][(size_t) target]);
+    };
+
+    const auto lfoIds = lfoParameterIds();
+    for (size_t i = 0; i < cache.lfoParams.size(); ++i)
+    {
+        auto& g = cache.lfoParams[i];
         const auto& ids = lfoIds[i];
-        RawValue* own[] { &g.rateHz, &g.sync, &g.syncDiv, &g.wave, &g.depth, &g.enable };
-        for (int k = 0; k < 6; ++k)
-            fn (ids[k], *own[k]);
-        for (size_t k = 0; k < g.targetDepths.size(); ++k)
-            fn (ids[6 + (int) k], g.targetDepths[k]);
+        const std::array own { &g.rateHz, &g.sync, &g.syncDiv, &g.wave, &g.depth, &g.enable };
+        for (size_t k = 0; k < own.size(); ++k)
+            fn (ids[(int) k], *own[k]);
+        depthsOf ((ModSource) i);
     }
 
     const auto suffixes = macroParameterSuffixes();
-    for (size_t i = 0; i < macroParams.size(); ++i)
+    for (size_t i = 0; i < cache.macroParams.size(); ++i)
     {
-        auto& g = macroParams[i];
+        auto& g = cache.macroParams[i];
         const juce::String macroId = sourcePrefix (macroSources[i]);
         fn (macroId, g.value);
         fn (macroId + suffixes[0], g.polarity);
-        for (size_t k = 0; k < g.targetDepths.size(); ++k)
-            fn (macroId + suffixes[1 + (int) k], g.targetDepths[k]);
+        depthsOf (macroSources[i]);
     }
 
     const auto envIds = envelopeParameterIds();
-    RawValue* envOwn[] { &envParams.enable, &envParams.mode, &envParams.thresh,
-                         &envParams.attack, &envParams.hold, &envParams.decay };
-    for (int k = 0; k < 6; ++k)
-        fn (envIds[k], *envOwn[k]);
-    for (size_t k = 0; k < envParams.targetDepths.size(); ++k)
-        fn (envIds[6 + (int) k], envParams.targetDepths[k]);
+    auto& env = cache.envParams;
+    const std::array envOwn { &env.enable, &env.mode, &env.thresh, &env.attack, &env.hold, &env.decay };
+    for (size_t k = 0; k < envOwn.size(); ++k)
+        fn (envIds[(int) k], *envOwn[k]);
+    depthsOf (ModSource::env);
 
     for (const auto& b : coreBindings)
-        fn (b.id, coreParams.*(b.member));
+        fn (b.id, cache.coreParams.*(b.member));
 }
 
 void ParameterCache::bind (juce::AudioProcessorValueTreeState& tree)
 {
-    forEachSlot ([&tree] (const juce::String& id, RawValue& slot) { slot = tree.getRawParameterValue (id); });
+    forEachSlot (*this, [&tree] (const juce::String& id, RawValue& slot) { slot = tree.getRawParameterValue (id); });
 }
 
 void ParameterCache::forEachEntry (const std::function<void (const juce::String&, RawValue)>& fn) const
 {
-    const_cast<ParameterCache*> (this)->forEachSlot ([&fn] (const juce::String& id, RawValue& slot) { fn (id, slot); });
+    forEachSlot (*this, [&fn] (const juce::String& id, RawValue slot) { fn (id, slot); });
 }
 
 } // namespace korva

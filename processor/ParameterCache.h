@@ -13,20 +13,22 @@ using RawValue = std::atomic<float>*;
 struct LfoParameterPointers
 {
     RawValue rateHz = nullptr, sync = nullptr, syncDiv = nullptr, wave = nullptr, depth = nullptr, enable = nullptr;
-    std::array<RawValue, 22> targetDepths {};
 };
 
 struct MacroParameterPointers
 {
     RawValue value = nullptr, polarity = nullptr;
-    std::array<RawValue, 27> targetDepths {};
 };
 
 struct EnvelopeParameterPointers
 {
     RawValue enable = nullptr, mode = nullptr, thresh = nullptr, attack = nullptr, hold = nullptr, decay = nullptr;
-    std::array<RawValue, 24> targetDepths {};
 };
+
+/** The modulation depths by (source, target), as the engine reads them: the 149 depth parameters,
+    and null where a source does not reach a target (an LFO its own rate and depth, the LFOs and
+    the envelope the envelope's settings). */
+using DepthTable = std::array<std::array<RawValue, numModTargets>, numModSources>;
 
 struct CoreParameterPointers
 {
@@ -47,6 +49,13 @@ struct ParameterCache
     std::array<MacroParameterPointers, 3> macroParams;
     EnvelopeParameterPointers envParams;
     CoreParameterPointers coreParams;
+    DepthTable depths {};
+
+    /** The depth with which a source drives a target, or null when it cannot. */
+    RawValue depth (ModSource source, ModTarget target) const noexcept
+    {
+        return depths[(size_t) source][(size_t) target];
+    }
 
     /** Binds every entry through the tree's raw-value lookup. */
     void bind (juce::AudioProcessorValueTreeState& tree);
@@ -55,7 +64,8 @@ struct ParameterCache
     void forEachEntry (const std::function<void (const juce::String&, RawValue)>& fn) const;
 
 private:
-    void forEachSlot (const std::function<void (const juce::String&, RawValue&)>& fn);
+    template <typename Cache, typename Fn>
+    static void forEachSlot (Cache& cache, Fn&& fn);
 };
 
 /** The 28 ids bound to each LFO's group: rate, sync, division, wave, depth, on, then its depths. */

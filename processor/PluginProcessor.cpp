@@ -27,7 +27,7 @@ KorvaLabAudioProcessor::KorvaLabAudioProcessor()
 
     oversamplingIndex = loadOversamplingFromUiSettings();
     cacheParameterPointers();
-    bindModulationDepths();
+    resolveEnvelopeRanges();
 }
 
 KorvaLabAudioProcessor::~KorvaLabAudioProcessor()
@@ -62,7 +62,8 @@ bool KorvaLabAudioProcessor::hasEditor() const { return true; }
 int KorvaLabAudioProcessor::getNumPrograms() { return 1; }
 int KorvaLabAudioProcessor::getCurrentProgram() { return 0; }
 void KorvaLabAudioProcessor::setCurrentProgram (int) {}
-const juce::String KorvaLabAudioProcessor::getProgramName (int) { return {}; }
+// The one program carries the plug-in's name: hosts list it, and a blank entry reads as a fault.
+const juce::String KorvaLabAudioProcessor::getProgramName (int index) { return index == 0 ? getName() : juce::String(); }
 void KorvaLabAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void KorvaLabAudioProcessor::releaseResources() {}

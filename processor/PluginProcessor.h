@@ -7,6 +7,7 @@
 #include "dsp/TiltTone.h"
 #include "processor/EngineState.h"
 #include "processor/ParameterCache.h"
+#include "processor/PublishedMacroNames.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -69,7 +70,8 @@ public:
     /** Copies the published display values for the editor. */
     FilterDisplaySnapshot getFilterDisplaySnapshot() const noexcept;
 
-    /** Display names of the three macros, kept in the state tree's "uiMeta" child. */
+    /** Display names of the three macros, kept in the state tree's "uiMeta" child. getMacroName
+        may be called from any thread but the audio thread; it reads a published copy. */
     juce::String getMacroName (int index) const;
     void setMacroName (int index, const juce::String& name);
 
@@ -78,6 +80,7 @@ public:
     void setOversamplingIndex (int index);
 
     juce::AudioProcessorValueTreeState parameters;
+    PublishedMacroNames macroNames { parameters.state };
     std::unique_ptr<korva::PresetManager> presetManager;
     std::unique_ptr<PatchRandomizer> patchRandomizer;
 
@@ -140,11 +143,11 @@ private:
     using SampleSums = std::array<float, ModulationTargets::numTargets>;
 
     void cacheParameterPointers();
-    void bindModulationDepths();
+    void resolveEnvelopeRanges();
 
     // Block frame
     void clearOutputsWithoutInput (juce::AudioBuffer<float>&) const noexcept;
-    void growBuffers (int numSamples);
+    void processPiece (juce::AudioBuffer<float>& piece, BlockContext&);
     void readPlayHead (BlockContext&);
     void runSamples (juce::dsp::AudioBlock<float>& upsampled, BlockContext&);
 
@@ -174,7 +177,7 @@ private:
     void setGranularSettings();
     void handleFinishSwitch (BlockContext&);
     void measureLevel (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
-                       double& meanSquare, float& level) const noexcept;
+                       double& meanSquare, std::atomic<float>& level) const noexcept;
     void runOutputStages (juce::AudioBuffer<float>& buffer, BlockContext&);
     void runGranular (juce::AudioBuffer<float>&, const BlockContext&);
     void runFinish (juce::AudioBuffer<float>&, const BlockContext&);
@@ -187,7 +190,6 @@ private:
 
     //==============================================================================
     // Sound engine
-    std::array<std::array<korva::RawValue, korva::numModTargets>, korva::numModSources> depthByTarget {};
     juce::NormalisableRange<float> envThreshRange, envAttackRange, envDecayRange;
 
     NoiseCutoffState noise;
@@ -214,6 +216,7 @@ private:
     GranularControl granularControl;
     FinishControl finish;
     BandAnalysis bandAnalysis;
+    LevelMeanSquares meanSquares;
 
     std::array<float, 2> bassDryLowpass {}, bassWetLowpass {};
     float bassRestoreCoefficient = 0.0f;

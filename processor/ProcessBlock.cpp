@@ -28,11 +28,34 @@ void KorvaLabAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (! tryLock.isLocked() || oversampler == nullptr)
         return;
 
-    BlockContext ctx;
+    // The host's position holds for the start of its block; later pieces move it on.
+    BlockContext hostBlock;
+    hostBlock.editorOpen = openEditorCount.load() > 0;
+    readPlayHead (hostBlock);
+
+    // Hosts that render offline or change their buffer size send blocks larger than they
+    // announced. Such a block runs in pieces of the prepared size, so the audio thread never
+    // allocates, resets the oversampler or changes the latency, and the sound goes on unbroken.
+    const auto total = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    auto start = 0;
+    do
+    {
+        const auto n = juce::jmin (preparedBlockSize, total - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, start, n);
+        auto ctx = hostBlock;
+        ctx.ppqPosition += (double) start / preparedSampleRate * (double) hostBpm / 60.0;
+        processPiece (piece, ctx);
+        start += n;
+    }
+    while (start < total);
+}
+
+void KorvaLabAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, BlockContext& ctx)
+{
     ctx.input = &buffer;
     ctx.numSamples = buffer.getNumSamples();
-    ctx.numChannels = juce::jmin (buffer.getNumChannels(), 2);
-    ctx.editorOpen = openEditorCount.load() > 0;
+    ctx.numChannels = buffer.getNumChannels();
 
     for (int ch = 0; ch < ctx.numChannels; ++ch)
     {
@@ -41,9 +64,6 @@ void KorvaLabAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             if (! isFiniteSample (data[i]))
                 data[i] = 0.0f;
     }
-
-    if (ctx.numSamples > preparedBlockSize)
-        growBuffers (ctx.numSamples);
 
     const auto& core = parameterCache.coreParams;
     ctx.noiseType = (int) core.noiseType->load();
@@ -54,7 +74,6 @@ void KorvaLabAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     widthSmoother.setTargetValue (core.width->load());
     driveSmoother.setTargetValue (core.filterDrive->load());
 
-    readPlayHead (ctx);
     handleGranularSwitch (ctx);
     setUpModulation (ctx);
     if (ctx.granularOn)
@@ -74,7 +93,7 @@ void KorvaLabAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         dryBuffer.copyFrom (ch, 0, buffer, ch, 0, ctx.numSamples);
 
     if (ctx.editorOpen && ctx.numSamples > 0)
-        measureLevel (dryBuffer, ctx.numChannels, ctx.numSamples, levels.inputMeanSquare, levels.inputLevel);
+        measureLevel (dryBuffer, ctx.numChannels, ctx.numSamples, meanSquares.input, levels.inputLevel);
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) ctx.numChannels, (size_t) ctx.numSamples);
     auto upsampled = oversampler->processSamplesUp (block);
@@ -95,24 +114,6 @@ void KorvaLabAudioProcessor::clearOutputsWithoutInput (juce::AudioBuffer<float>&
     for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         if (ch < buffer.getNumChannels())
             buffer.clear (ch, 0, buffer.getNumSamples());
-}
-
-void KorvaLabAudioProcessor::growBuffers (int numSamples)
-{
-    // The one allocation the audio thread may make: a host block larger than it announced.
-    preparedBlockSize = numSamples;
-    oversampler->initProcessing ((size_t) numSamples);
-    oversampler->reset();
-
-    const auto latency = juce::roundToInt (oversampler->getLatencyInSamples());
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
-
-    for (auto* b : { &dryBuffer, &preFinishBuffer, &preGranularBuffer, &modulationBuffer })
-        b->setSize (2, numSamples, false, false, true);
-    modulationBuffer.clear();
-    envelopeInput.setSize (1, numSamples, false, false, true);
-    envelopeFollower.prepare (preparedSampleRate, numSamples);
 }
 
 void KorvaLabAudioProcessor::readPlayHead (BlockContext& ctx)

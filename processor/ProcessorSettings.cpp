@@ -6,14 +6,9 @@
 
 namespace
 {
-const juce::Identifier uiMetaType { "uiMeta" };
-constexpr int numMacros = 3;
+const auto& uiMetaType = PublishedMacroNames::uiMetaType;
+constexpr int numMacros = PublishedMacroNames::numMacros;
 constexpr int maxMacroNameLength = 24;
-
-juce::Identifier macroNameKey (int index)
-{
-    return "macroName" + juce::String (index + 1);
-}
 
 bool alreadyHolds (const juce::ValueTree& uiMeta, const juce::Identifier& key, const juce::String& text)
 {
@@ -31,7 +26,8 @@ juce::String KorvaLabAudioProcessor::getMacroName (int index) const
     if (! juce::isPositiveAndBelow (index, numMacros))
         return fallback;
 
-    const auto name = parameters.state.getChildWithName (uiMetaType)[macroNameKey (index)].toString();
+    // The published copy, not the live tree: a host thread may be replacing the tree right now.
+    const auto name = macroNames.get (index);
     return name.isNotEmpty() ? name : fallback;
 }
 
@@ -40,25 +36,27 @@ void KorvaLabAudioProcessor::setMacroName (int index, const juce::String& name)
     if (! juce::isPositiveAndBelow (index, numMacros))
         return;
 
-    const auto key = macroNameKey (index);
+    const auto key = PublishedMacroNames::keyFor (index);
     const auto text = name.trim().substring (0, maxMacroNameLength);
 
     // A host thread may be copying or replacing the tree for the state chunk right now; stateLock
-    // keeps this edit of the live tree out of the middle of that.
-    if (! alreadyHolds (parameters.state.getChildWithName (uiMetaType), key, text))
+    // keeps both the look and the edit of the live tree out of the middle of that.
     {
         const juce::ScopedLock sl (stateLock);
         auto uiMeta = parameters.state.getChildWithName (uiMetaType);
-        if (! uiMeta.isValid())
+        if (! alreadyHolds (uiMeta, key, text))
         {
-            uiMeta = juce::ValueTree (uiMetaType);
-            parameters.state.appendChild (uiMeta, nullptr);
-        }
+            if (! uiMeta.isValid())
+            {
+                uiMeta = juce::ValueTree (uiMetaType);
+                parameters.state.appendChild (uiMeta, nullptr);
+            }
 
-        if (text.isNotEmpty())
-            uiMeta.setProperty (key, text, nullptr);
-        else
-            uiMeta.removeProperty (key, nullptr);
+            if (text.isNotEmpty())
+                uiMeta.setProperty (key, text, nullptr);
+            else
+                uiMeta.removeProperty (key, nullptr);
+        }
     }
 
     // Marked even when the name did not change, as the page expects a fresh state after every edit.
@@ -79,6 +77,11 @@ int KorvaLabAudioProcessor::loadOversamplingFromUiSettings() const
 
 void KorvaLabAudioProcessor::setOversamplingIndex (int index)
 {
+    // A host may be preparing on its own thread right now: the prepared rate and size that this
+    // reuses, and the index that preparation reads, are only read and changed under the DSP lock
+    // (which preparation takes again, as the lock is re-entrant).
+    const juce::ScopedLock sl (dspLock);
+
     const auto clamped = juce::jlimit (0, 2, index);
     if (clamped == oversamplingIndex)
         return;

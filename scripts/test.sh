@@ -22,18 +22,15 @@ run() {
     fi
 }
 
-# Tests that wait on the message thread's timers run on their own: under a full parallel load a
-# timer can run late enough to blur what they measure.
-timed='^(Preset|MacroNames|ProcessorWiring|UiSettings)'
-run ctest --output-on-failure -j "$(nproc)" -E "$timed"
-run ctest --output-on-failure -R "$timed"
+run ctest --output-on-failure -j "$(nproc)"
 
-# The three-thread test again under the thread sanitizer: preparation, processing and automation
-# at once must show no data race.
+# The tests that drive one processor from several threads again under the thread sanitizer: the
+# audio thread, automation, the host's state save and restore and preparation, and the editor's
+# reads must show no data race.
 tsan_dir="${build_dir}-tsan"
 cmake -S "$here" -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNOVELA_BUILD_BENCH=OFF "${launcher[@]}" \
       -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
       -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
 cmake --build "$tsan_dir" --target tarnovela_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" TARNOVELA_USER_DATA_DIR="$tsan_dir/test-user-data" \
-    "$tsan_dir/tests/tarnovela_tests" --gtest_filter='RealtimeSafety.PreparationProcessingAndAutomationOnThreeThreads'
+    "$tsan_dir/tests/tarnovela_tests" --gtest_filter='RealtimeSafety.AudioAutomationStatePreparationAndEditorAtOnce:MacroNames.NamesReadAndEditedWhileAHostThreadRestores'

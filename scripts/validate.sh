@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Runs Steinberg's VST3 validator on the bundle. The only failure accepted is "Scan Programs": the
-# plug-in's one program deliberately has an empty name, which the validator reports as an error.
+# Runs Steinberg's VST3 validator on the bundle. Every check must pass.
 set -uo pipefail
 validator="$1"; bundle="$2"; shift 2
 
@@ -21,9 +20,9 @@ if [ -z "$result" ]; then
     echo "the validator did not finish"
     exit 1
 fi
-if [ "$failed" != "[Scan Programs]" ]; then
+if [ -n "$failed" ] || [ "$status" -ne 0 ]; then
     grep -n -B3 -A3 -E 'ERROR|Failed\]' "$log" | head -n 80
-    echo "unexpected validator failures"
+    echo "validator failures"
     exit 1
 fi
-echo "validator: only the accepted failure"
+echo "validator: every check passed"

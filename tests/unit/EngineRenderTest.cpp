@@ -58,6 +58,47 @@ TEST (EngineRender, DryPathIsSampleAlignedAtMixZeroForEveryOversamplingFactor)
     }
 }
 
+TEST (EngineRender, ProcessedPathIsDelayedByTheReportedLatencyForEveryOversamplingFactor)
+{
+    // A low sine through the wide-open Clean low-pass at full mix: the cross-correlation of output
+    // and input peaks at the latency the host was told (the filter itself adds well under a sample).
+    constexpr double rate = 48000.0;
+    for (int index : { 0, 1, 2 })
+    {
+        ProcessorHarness h (rate, 512, index);
+        const std::pair<const char*, float> settings[] {
+            { "filterChar", 0 }, { "filterType", 2 }, { "cutoff", 20000 }, { "resonance", 0.707f }, { "amount", 0 },
+            { "mix", 1 }, { "fbAmount", 0 }, { "filterDrive", 0 },
+        };
+        for (const auto& [id, v] : settings)
+            h.set (id, v);
+
+        juce::AudioBuffer<float> input (2, 24000);
+        testsignals::fillSine (input, rate, 100.0, 0.25f);
+        auto output = input;
+        h.render (output);
+
+        // Lags up to half the sine's period, so the peak found is the one nearest to no delay.
+        const auto* x = input.getReadPointer (0);
+        const auto* y = output.getReadPointer (0);
+        const int from = 4800, length = 14400;
+        int bestLag = -1;
+        double best = -1.0e30;
+        for (int lag = 0; lag < 240; ++lag)
+        {
+            double c = 0.0;
+            for (int n = from; n < from + length; ++n)
+                c += (double) y[n] * x[n - lag];
+            if (c > best)
+            {
+                best = c;
+                bestLag = lag;
+            }
+        }
+        EXPECT_NEAR (bestLag, h.processor.getLatencySamples(), 1) << "oversampling index " << index;
+    }
+}
+
 TEST (EngineRender, VolumeIsInDecibels)
 {
     ProcessorHarness h;

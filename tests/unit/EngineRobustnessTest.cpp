@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <numeric>
 
 TEST (EngineRobustness, NonFiniteInputActsAsSilenceAtThatPlace)
 {
@@ -55,7 +56,7 @@ TEST (EngineRobustness, HandlesEmptyTinyMonoAndOversizedBlocks)
     testsignals::fillNoise (big, 0.5f);
     h.processor.processBlock (big, midi);
     EXPECT_TRUE (testsignals::allFinite (big));
-    EXPECT_EQ (h.processor.preparedBlockSize, 8192);
+    EXPECT_EQ (h.processor.preparedBlockSize, 4096);
 
     ProcessorHarness mono (48000.0, 256, 1, 1);
     const auto out = mono.render (0.5, [] (auto& b) { testsignals::fillNoise (b, 0.5f); });
@@ -130,4 +131,76 @@ TEST (EngineRobustness, BlocksBeforePreparationOrDuringItPassUnchanged)
     audio.join();
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ (buffer.getSample (1, i), original.getSample (1, i));
+}
+
+TEST (EngineRobustness, BiteModelIsStableAtEveryRateAndOversamplingFactor)
+{
+    // The Bite model's output low-pass must stay below the Nyquist frequency of the rate it runs
+    // at; where it did not, low rates blew up or fell silent for good. A quiet noise through the
+    // model, its high cut wide open, must come out finite, bounded and audible to the end.
+    for (double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0,
+                         176400.0, 192000.0, 384000.0 })
+    {
+        for (int index : { 0, 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, oversampling index " + juce::String (index));
+            ProcessorHarness h (rate, 512, index);
+            h.set ("filterChar", 2.0f);
+            h.set ("filterType", 2.0f);
+            h.set ("cutoff", 20000.0f);
+
+            const auto out = h.render (0.3, [] (auto& b) { testsignals::fillNoise (b, 0.1f, 5); });
+            const auto tail = out.getNumSamples() / 3;
+            EXPECT_TRUE (testsignals::allFinite (out));
+            EXPECT_LT (out.getMagnitude (0, out.getNumSamples()), 1.0f);
+            EXPECT_GT (testsignals::rms (out.getReadPointer (0), out.getNumSamples() - tail, tail), 0.005);
+        }
+    }
+}
+
+TEST (EngineRobustness, ABlockLargerThanPreparedSoundsAsTheSameSamplesInSmallBlocks)
+{
+    // A host that renders offline may send one block far larger than it announced. The engine
+    // runs it in pieces, so the output equals that of the same samples sent in the usual blocks,
+    // with the latency unchanged: no reset, no click.
+    const auto render = [] (std::vector<int> blockSizes, int& latency)
+    {
+        ProcessorHarness h (48000.0, 512, 1);
+        h.set ("grEnable", 1.0f);
+        h.set ("lfoToCutoff", 0.3f);
+        latency = h.processor.getLatencySamples();
+
+        int total = 0;
+        for (auto n : blockSizes)
+            total += n;
+        juce::AudioBuffer<float> signal (2, total);
+        testsignals::fillSine (signal, 48000.0, 200.0, 0.25f);
+
+        juce::MidiBuffer midi;
+        for (int start = 0, k = 0; start < total; start += blockSizes[(size_t) k++])
+        {
+            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, blockSizes[(size_t) k]);
+            h.processor.processBlock (block, midi);
+            if (h.processor.getLatencySamples() != latency)
+                latency = -1;
+        }
+        return signal;
+    };
+
+    std::vector<int> usual (40, 512), withALargeOne (20, 512);
+    withALargeOne.push_back (9000);
+    while (std::accumulate (withALargeOne.begin(), withALargeOne.end(), 0) < 40 * 512)
+        withALargeOne.push_back (512);
+
+    int usualLatency = 0, largeLatency = 0;
+    const auto expected = render (usual, usualLatency);
+    const auto actual = render (withALargeOne, largeLatency);
+    EXPECT_EQ (largeLatency, usualLatency);
+
+    const auto n = std::min (expected.getNumSamples(), actual.getNumSamples());
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            worst = std::max (worst, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
+    EXPECT_LT (worst, 1.0e-4f);
 }

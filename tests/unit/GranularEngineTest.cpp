@@ -243,3 +243,57 @@ TEST (GranularEngine, UnpreparedEngineLeavesTheSignalAlone)
     EXPECT_EQ (left, 0.25f);
     EXPECT_EQ (right, -0.5f);
 }
+
+TEST (GranularEngine, GrainsKeepTheirPitchFarBehindTheWritePosition)
+{
+    // With the echo two seconds back, grains read up to several seconds of samples behind the
+    // write position while their read point moves by (pitch ratio - 1) per sample, at most about
+    // 0.012 samples. Every grain's path over its life must follow its own ratio, at any rate.
+    for (double sampleRate : { 48000.0, 192000.0 })
+    {
+        GranularEngine engine;
+        engine.prepare (sampleRate, 2);
+        engine.pitchSpreadSemitones = 0.2f;
+        engine.mix = 1.0f;
+        engine.sprayMs = 250.0f;
+        engine.setEchoDelay ((float) (2.0 * sampleRate));
+        engine.lfo.increment = 4.0f / (float) sampleRate;
+        engine.reset();
+
+        struct Path { bool seen = false; float startAge = 0.0f; double startDelay = 0.0; };
+        std::array<Path, GranularEngine::maxGrains> paths;
+        double worstError = 0.0;
+        int grainsMeasured = 0;
+
+        const auto finish = [&] (size_t slot, const GranularEngine::Grain& g)
+        {
+            const auto expected = (double) (g.age - paths[slot].startAge) * (g.pitchRatio - 1.0);
+            if (std::abs (expected) > 1.0)   // grains pitched near 1 move too little to judge
+            {
+                worstError = std::max (worstError, std::abs ((paths[slot].startDelay - g.readDelay) / expected - 1.0));
+                ++grainsMeasured;
+            }
+            paths[slot].seen = false;
+        };
+
+        juce::Random noise (9);
+        for (int i = 0; i < (int) (4.0 * sampleRate); ++i)
+        {
+            float l = noise.nextFloat() - 0.5f, r = noise.nextFloat() - 0.5f;
+            std::array<GranularEngine::Grain, GranularEngine::maxGrains> before = engine.grains;
+            engine.processSample (&l, &r, 2);
+
+            for (size_t k = 0; k < engine.grains.size(); ++k)
+            {
+                const auto& g = engine.grains[k];
+                if (paths[k].seen && (! g.active || g.age < before[k].age))
+                    finish (k, before[k]);
+                if (g.active && ! paths[k].seen)
+                    paths[k] = { true, g.age, g.readDelay };
+            }
+        }
+
+        EXPECT_GT (grainsMeasured, 20) << sampleRate;
+        EXPECT_LT (worstError, 1.0e-3) << sampleRate;
+    }
+}

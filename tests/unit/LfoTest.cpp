@@ -135,6 +135,36 @@ TEST (Lfo, RateSetsTheNumberOfCycles)
     }
 }
 
+TEST (Lfo, SlowRatesKeepTimeAtEverySampleRate)
+{
+    // After the samples of whole cycles the phase is back where it started, however small the
+    // step: a slow free-running LFO must neither lag nor run ahead of the clock.
+    for (const auto sampleRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        for (const auto hz : { 0.01, 0.03, 0.1, 1.0 })
+        {
+            Lfo lfo;
+            lfo.prepare (sampleRate);
+            lfo.wave = Lfo::sine;
+            lfo.increment = hz / sampleRate;
+
+            const auto cycles = std::max (1.0, hz);
+            int wraps = 0;
+            for (auto n = (long) std::llround (cycles * sampleRate / hz); n > 0; --n)
+            {
+                const double before = lfo.phase;
+                lfo.skipSample();
+                wraps += lfo.phase < before ? 1 : 0;
+            }
+
+            const double phase = lfo.phase;
+            const auto offset = std::min (phase, 1.0 - phase);
+            EXPECT_EQ (wraps + (phase > 0.5 ? 1 : 0), (int) cycles) << hz << " Hz at " << sampleRate;
+            EXPECT_LT (offset, 1.0e-4) << hz << " Hz at " << sampleRate;
+        }
+    }
+}
+
 TEST (Lfo, PhaseIsTakenBeforeTheStepAndWrapsAtExactlyOne)
 {
     auto lfo = preparedLfo (Lfo::sine, 0.0f);

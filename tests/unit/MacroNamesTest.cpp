@@ -3,6 +3,8 @@
 #include "editor/UiSettingsFile.h"
 #include "processor/PluginProcessor.h"
 
+#include <thread>
+
 using namespace korva;
 using namespace korva::test;
 
@@ -40,7 +42,7 @@ protected:
     void TearDown() override
     {
         processor.presetManager.reset();
-        runMessageLoop (1);
+        deliverPostedMessages();
     }
 
     ScopedUserDataFolder userData;
@@ -114,15 +116,49 @@ TEST_F (MacroNames, FirstRenameOfACleanPresetNotifiesOnceAndNotWhileLoading)
     EXPECT_EQ (processor.getMacroName (0), "During load");
     EXPECT_FALSE (manager.isModified());
 
-    runMessageLoop (20);
+    deliverPostedMessages();
     processor.setMacroName (0, "Same");
     EXPECT_TRUE (manager.isModified());
     EXPECT_EQ (changeCount, 1);           // at once, not at the next timer tick
 
     processor.setMacroName (0, "Same");   // unchanged names still count as edits, but notify no more
     processor.setMacroName (1, "Other");
-    runMessageLoop (120);
+    deliverPostedMessages();
     EXPECT_EQ (changeCount, 1);
+}
+
+TEST_F (MacroNames, NamesReadAndEditedWhileAHostThreadRestores)
+{
+    // Two saved states that differ only in their names; a host thread restores them in turn.
+    std::array<juce::MemoryBlock, 2> chunks;
+    const char* restored[] { "Alpha", "Beta" };
+    for (size_t k = 0; k < chunks.size(); ++k)
+    {
+        processor.setMacroName (0, restored[k]);
+        processor.getStateInformation (chunks[k]);
+    }
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int k = 0; k < 300; ++k)
+            processor.setStateInformation (chunks[(size_t) k % 2].getData(), (int) chunks[(size_t) k % 2].getSize());
+        done = true;
+    });
+
+    int reads = 0, unexpected = 0;
+    while (! done)
+    {
+        const auto name = processor.getMacroName (0);
+        unexpected += (name != "Alpha" && name != "Beta") ? 1 : 0;
+        processor.setMacroName (1, "Edit " + juce::String (reads % 7));
+        ++reads;
+    }
+    host.join();
+
+    EXPECT_EQ (unexpected, 0);
+    EXPECT_GT (reads, 0);
+    EXPECT_EQ (processor.getMacroName (0), "Beta");
 }
 
 //==============================================================================

@@ -20,8 +20,15 @@ protected:
     void loadAndSettle (const juce::String& key)
     {
         ASSERT_TRUE (manager->loadPreset (key));
-        runMessageLoop (20);
+        deliverPostedMessages();
         changeCount = 0;
+    }
+
+    /** One tick of the manager's 50 ms check, then the notifications it posted. */
+    void tick()
+    {
+        manager->checkForEdits();
+        deliverPostedMessages();
     }
 };
 
@@ -43,7 +50,8 @@ TEST_F (PresetLoading, LoadAppliesTheStateMakesItCurrentAndNotifiesOnce)
 
     // Until the message thread has worked off what the load queued, changes are the load's own.
     EXPECT_TRUE (manager->isLoading());
-    runMessageLoop (120);
+    deliverPostedMessages();
+    tick();
     EXPECT_FALSE (manager->isLoading());
     EXPECT_FALSE (manager->isModified());
     EXPECT_EQ (changeCount, 1);
@@ -61,15 +69,17 @@ TEST_F (PresetLoading, FirstEditNotifiesExactlyOnceOnTheMessageThread)
             ++offThreadCalls;
     };
 
-    // Host automation arrives on another thread.
+    // Host automation arrives on another thread; the check finds it on the message thread.
     onOtherThread ([this] { processor.setValue ("gain", 0.4f); });
+    EXPECT_FALSE (manager->isModified());
+    tick();
     EXPECT_TRUE (manager->isModified());
-    runMessageLoop (150);
     EXPECT_EQ (changeCount, 1);
 
     processor.setValue ("gain", 0.5f);
     onOtherThread ([this] { processor.setValue ("on", 1.0f); });
-    runMessageLoop (150);
+    tick();
+    tick();
     EXPECT_EQ (changeCount, 1);
     EXPECT_EQ (offThreadCalls.load(), 0);
     EXPECT_TRUE ((bool) current()["modified"]);
@@ -80,9 +90,11 @@ TEST_F (PresetLoading, ChangesWhileAPresetIsAppliedDoNotMarkIt)
     ASSERT_TRUE (manager->loadPreset ("f-low"));
     processor.setValue ("gain", 0.7f);   // still inside the load, before its posted message arrives
     manager->markModified();
+    tick();                              // still inside the load: nothing counts yet
     EXPECT_FALSE (manager->isModified());
 
-    runMessageLoop (120);
+    deliverPostedMessages();
+    tick();
     EXPECT_EQ (changeCount, 1);          // the load's own notification only
     EXPECT_FALSE (manager->isModified());
 }
@@ -94,7 +106,8 @@ TEST_F (PresetLoading, MarkModifiedNotifiesAtOnceOnlyForACleanPreset)
     manager->markModified();
     EXPECT_EQ (changeCount, 1);          // at once, without waiting for the timer
     manager->markModified();
-    runMessageLoop (120);
+    processor.setValue ("gain", 0.6f);
+    tick();
     EXPECT_EQ (changeCount, 1);
 }
 
@@ -134,7 +147,7 @@ TEST_F (PresetLoading, UserPresetIsReadFromDiskOnEveryLoad)
     presetFile ("Disk.preset").deleteFile();
     EXPECT_FALSE (manager->loadPreset ("u-disk"));
     EXPECT_FALSE (manager->loadPreset ("unknown"));
-    runMessageLoop (20);
+    tick();
     EXPECT_EQ (changeCount, 0);
     EXPECT_FLOAT_EQ (processor.value ("gain"), 0.6f);
 }
@@ -208,7 +221,8 @@ TEST_F (PresetLoading, SyncFactoryLoadAppliesAtOnceWithoutNotification)
     EXPECT_EQ (migrations, 1);
     EXPECT_FLOAT_EQ (processor.value ("gain"), 0.35f);
     EXPECT_EQ (current()["uuid"].toString(), "f-ok");
-    runMessageLoop (120);
+    deliverPostedMessages();
+    tick();
     EXPECT_EQ (changeCount, 0);
     EXPECT_FALSE (manager->isModified());
 }
@@ -217,17 +231,19 @@ TEST_F (PresetLoading, ClearingFromAnotherThreadHappensLaterOnTheMessageThread)
 {
     loadAndSettle ("f-low");
     processor.setValue ("gain", 0.5f);
-    runMessageLoop (120);
+    tick();
     ASSERT_TRUE (manager->isModified());
     changeCount = 0;
 
     onOtherThread ([this] { manager->clearCurrentPresetAsync(); });
     EXPECT_EQ (current()["uuid"].toString(), "f-low");
 
-    runMessageLoop (20);
+    deliverPostedMessages();
     EXPECT_EQ (current()["uuid"].toString(), "");
     EXPECT_EQ ((int) current()["index"], -1);
     EXPECT_FALSE ((bool) current()["modified"]);
+    EXPECT_EQ (changeCount, 1);
+    tick();                              // the values now standing are the restored state's own
     EXPECT_EQ (changeCount, 1);
 
     // On the message thread it happens before the call returns.
@@ -244,12 +260,12 @@ TEST_F (PresetLoading, WorkPostedBeforeDestructionDoesNothingAfterIt)
                        manager->markModified();
                    });
     manager.reset();
-    runMessageLoop (20);
+    deliverPostedMessages();
     EXPECT_EQ (changeCount, 0);
 
     // Without an editor there is no callback, and notifications are simply dropped.
     makeManager();
     manager->onChange = nullptr;
     manager->markModified();
-    runMessageLoop (20);
+    deliverPostedMessages();
 }

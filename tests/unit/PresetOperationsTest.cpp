@@ -28,7 +28,9 @@ TEST_F (PresetOperations, SavedPresetReadsBackWithStateAndMetadataAndBecomesCurr
 {
     processor.setValue ("gain", 0.8f);
     processor.setValue ("mode", 2.0f);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return changeCount > 0; }));
+    manager->checkForEdits();
+    deliverPostedMessages();
+    ASSERT_EQ (changeCount, 1);
     ASSERT_TRUE (manager->isModified());
     changeCount = 0;
 
@@ -48,8 +50,8 @@ TEST_F (PresetOperations, SavedPresetReadsBackWithStateAndMetadataAndBecomesCurr
     EXPECT_EQ (current()["uuid"].toString(), saved->metadata.uuid);
     EXPECT_EQ (current()["name"].toString(), "My Lead");
     EXPECT_FALSE (manager->isModified());
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return changeCount > 0; }));
-    runMessageLoop (60);
+    manager->checkForEdits();             // the saved values are the preset's own now
+    deliverPostedMessages();
     EXPECT_EQ (changeCount, 1);
 }
 
@@ -108,7 +110,7 @@ TEST_F (PresetOperations, BadNamesFailOrStayInsideThePresetsFolder)
         if (! c.ok)
         {
             EXPECT_EQ (result.getErrorMessage(), "Ungueltiger Name");
-            runMessageLoop (5);
+            deliverPostedMessages();
             EXPECT_EQ (changeCount, 0);
             continue;
         }
@@ -189,7 +191,7 @@ TEST_F (PresetOperations, RenameRefusals)
     ASSERT_TRUE (manager->savePreset ("One", "", {}, "").wasOk());
     const auto one = current()["uuid"].toString();
     ASSERT_TRUE (manager->savePreset ("Two", "", {}, "").wasOk());
-    runMessageLoop (10);
+    deliverPostedMessages();
     changeCount = 0;
 
     const std::pair<juce::String, juce::String> refused[] {
@@ -202,7 +204,7 @@ TEST_F (PresetOperations, RenameRefusals)
     for (const auto& [key, name] : refused)
         EXPECT_FALSE (manager->renamePreset (key, name)) << key << " -> " << name;
 
-    runMessageLoop (10);
+    deliverPostedMessages();
     EXPECT_EQ (changeCount, 0);
     EXPECT_TRUE (presetFile ("One.preset").existsAsFile());
 }
@@ -249,11 +251,11 @@ TEST_F (PresetOperations, DeletingAPresetWhoseFileVanishedStillSucceeds)
 
 TEST_F (PresetOperations, FavouritesAcceptUnknownKeysButNotTheEmptyOne)
 {
-    runMessageLoop (10);
+    deliverPostedMessages();
     changeCount = 0;
 
     manager->setFavourite ({}, true);
-    runMessageLoop (10);
+    deliverPostedMessages();
     EXPECT_EQ (changeCount, 0);
     EXPECT_FALSE (presetFile (".favourites").exists());
 
@@ -264,6 +266,6 @@ TEST_F (PresetOperations, FavouritesAcceptUnknownKeysButNotTheEmptyOne)
 
     manager->setFavourite ("f-1", false);
     EXPECT_FALSE (manager->getPresetList()[(size_t) manager->indexOfKey ("f-1")].favourite);
-    runMessageLoop (10);
+    deliverPostedMessages();
     EXPECT_EQ (changeCount, 3);
 }

@@ -126,28 +126,26 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace korva::test
 {
 
-/** Delivers posted messages and timer callbacks on this (the message) thread for a while. */
-inline void runMessageLoop (int milliseconds)
+/** Delivers, on this (the message) thread, every message posted so far and any that those post in
+    turn; returns when the queue is empty. No waiting on the clock: work posted by another thread
+    that has finished is already in the queue. */
+inline void deliverPostedMessages()
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    do
+    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
     {
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
     }
-    while (juce::Time::getMillisecondCounter() < end);
 }
 
-/** Delivers messages until the condition holds or the time is up; true when it holds. Waiting for
-    the event itself keeps the tests honest on a loaded machine, where timers run late. */
-inline bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 3000)
+/** Delivers messages until the condition holds; false when it still does not after the timeout,
+    which only guards against a hang. */
+inline bool deliverMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! condition())
+    for (deliverPostedMessages(); ! condition(); deliverPostedMessages())
     {
         if (juce::Time::getMillisecondCounter() >= end)
             return false;
-        runMessageLoop (1);
+        juce::Thread::yield();
     }
     return true;
 }
@@ -206,7 +204,7 @@ protected:
     void TearDown() override
     {
         manager.reset();
-        runMessageLoop (1);   // posted work finds no manager and must do nothing
+        deliverPostedMessages();   // posted work finds no manager and must do nothing
     }
 };
 

@@ -21,7 +21,7 @@ TEST (Processor, AnswersTheHostsQuestions)
     {
         p.setCurrentProgram (index);
         p.changeProgramName (index, "renamed");
-        EXPECT_EQ (p.getProgramName (index), juce::String()) << index;
+        EXPECT_EQ (p.getProgramName (index), index == 0 ? "Tarnovela" : "") << index;
     }
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.parameters.copyState().toXmlString(), before);

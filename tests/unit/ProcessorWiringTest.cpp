@@ -11,7 +11,7 @@
 
 namespace
 {
-using korva::test::runMessageLoop;
+using korva::test::deliverPostedMessages;
 
 class ProcessorWiring : public ::testing::Test
 {
@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         processor.reset();
-        runMessageLoop (1);
+        deliverPostedMessages();
     }
 
     korva::PresetManager& manager() { return *processor->presetManager; }
@@ -57,7 +57,9 @@ TEST_F (ProcessorWiring, ANewInstanceIsOnTheStartPresetUnmodified)
     EXPECT_EQ ((int) processor->parameters.state["schemaVersion"], 2);
 
     // The start preset's own parameter changes, delivered later, do not count as edits.
-    runMessageLoop (120);
+    deliverPostedMessages();
+    manager().checkForEdits();
+    deliverPostedMessages();
     EXPECT_FALSE (manager().isModified());
     EXPECT_FALSE (manager().isLoading());
     EXPECT_EQ (changeCount, 0);
@@ -85,13 +87,13 @@ TEST_F (ProcessorWiring, ARestoreOnTheMessageThreadForgetsThePresetBeforeReturni
 
     EXPECT_EQ (manager().getCurrentKey(), juce::String());
     EXPECT_FALSE (manager().isModified());
-    runMessageLoop (10);
+    deliverPostedMessages();
     EXPECT_EQ (changeCount, 1);
 }
 
 TEST_F (ProcessorWiring, ARestoreOnAnotherThreadLeavesTheChangeToTheMessageThread)
 {
-    runMessageLoop (10);   // the start preset's loading flag comes down
+    deliverPostedMessages();   // the start preset's loading flag comes down
     processor->setMacroName (1, "Edited");
     ASSERT_TRUE (manager().isModified());
     changeCount = 0;
@@ -104,7 +106,7 @@ TEST_F (ProcessorWiring, ARestoreOnAnotherThreadLeavesTheChangeToTheMessageThrea
     EXPECT_TRUE (manager().isModified());
     EXPECT_EQ (changeCount, 0);
 
-    runMessageLoop (10);
+    deliverPostedMessages();
     EXPECT_EQ (manager().getCurrentKey(), juce::String());
     EXPECT_FALSE (manager().isModified());
     EXPECT_GE (changeCount, 1);
@@ -114,7 +116,7 @@ TEST_F (ProcessorWiring, AnUnreadableChunkKeepsTheCurrentPreset)
 {
     const char garbage[] = "not a state";
     processor->setStateInformation (garbage, (int) sizeof (garbage));
-    runMessageLoop (10);
+    deliverPostedMessages();
     EXPECT_EQ (manager().getCurrentKey(), "factory-start-0001");
 }
 } // namespace

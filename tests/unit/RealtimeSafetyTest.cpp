@@ -64,11 +64,17 @@ TEST (RealtimeSafety, ProcessingNeverAllocatesLocksOrWaits)
         juce::Random random (42);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
-        long allocations = 0, blockingCalls = 0;
+        long allocations = 0, blockingCalls = 0, automationAllocations = 0;
 
         for (int block = 0; block < 1500; ++block)
         {
+            // Host automation arrives on the audio thread too. The framework's parameter takes its
+            // own uncontended listener lock there, which is outside the plug-in's hands, so only
+            // allocations are counted for it.
+            rtcheck::arm();
             moveContinuousControls (h, random);
+            automationAllocations += rtcheck::disarm().allocations;
+
             testsignals::fillNoise (buffer, block % 200 < 100 ? 0.5f : 0.01f, block);
             const auto size = 1 + (block * 37) % 512;  // hosts send odd sizes too
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, size);
@@ -86,11 +92,30 @@ TEST (RealtimeSafety, ProcessingNeverAllocatesLocksOrWaits)
         }
         EXPECT_EQ (allocations, 0) << "oversampling index " << oversampling;
         EXPECT_EQ (blockingCalls, 0) << "oversampling index " << oversampling;
+        EXPECT_EQ (automationAllocations, 0) << "oversampling index " << oversampling;
         h.processor.setPlayHead (nullptr);
     }
 }
 
-TEST (RealtimeSafety, OnlyABlockLargerThanPreparedMayAllocate)
+TEST (RealtimeSafety, FirstAutomationOfEveryParameterAllocatesNothing)
+{
+    if (! rtcheck::isAvailable())
+        GTEST_SKIP() << "the thread sanitizer replaces the allocation and lock hooks";
+
+    // A fresh instance, as a host loads it: no parameter has been moved since construction.
+    KorvaLabAudioProcessor processor;
+    long allocations = 0;
+    for (auto* p : processor.getParameters())
+    {
+        const auto moved = p->getValue() > 0.5f ? 0.0f : 1.0f;
+        rtcheck::arm();
+        p->setValueNotifyingHost (moved);
+        allocations += rtcheck::disarm().allocations;
+    }
+    EXPECT_EQ (allocations, 0);
+}
+
+TEST (RealtimeSafety, ABlockLargerThanPreparedAllocatesNothing)
 {
     if (! rtcheck::isAvailable())
         GTEST_SKIP() << "the thread sanitizer replaces the allocation and lock hooks";
@@ -102,20 +127,27 @@ TEST (RealtimeSafety, OnlyABlockLargerThanPreparedMayAllocate)
 
     rtcheck::arm();
     h.processor.processBlock (big, midi);
-    EXPECT_GT (rtcheck::disarm().allocations, 0);
-
-    rtcheck::arm();
-    h.processor.processBlock (big, midi);
-    EXPECT_EQ (rtcheck::disarm().allocations, 0);
+    const auto counts = rtcheck::disarm();
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.blockingCalls, 0);
 }
 
-TEST (RealtimeSafety, PreparationProcessingAndAutomationOnThreeThreads)
+// Every thread that touches a processor in a real session at once: the audio thread, host
+// automation, the host saving and restoring its state, the host preparing, and the editor reading
+// display values and macro names while it renames macros and changes the oversampling. Run under
+// the thread sanitizer as well, where any race among them is reported.
+TEST (RealtimeSafety, AudioAutomationStatePreparationAndEditorAtOnce)
 {
     ProcessorHarness h;
+    auto& p = h.processor;
     switchEverythingOn (h);
+    p.trackOpenEditor (true);
+    juce::MemoryBlock savedState;
+    p.getStateInformation (savedState);
+
     std::atomic<bool> stop { false };
     std::atomic<bool> allFinite { true };
-    std::atomic<int> blocks { 0 };
+    std::atomic<int> blocks { 0 }, restores { 0 }, editorReads { 0 };
 
     std::thread audio ([&]
     {
@@ -124,7 +156,7 @@ TEST (RealtimeSafety, PreparationProcessingAndAutomationOnThreeThreads)
         for (int k = 0; ! stop; ++k)
         {
             testsignals::fillNoise (buffer, 0.5f, k);
-            h.processor.processBlock (buffer, midi);
+            p.processBlock (buffer, midi);
             if (! testsignals::allFinite (buffer))
                 allFinite = false;
             ++blocks;
@@ -138,16 +170,60 @@ TEST (RealtimeSafety, PreparationProcessingAndAutomationOnThreeThreads)
             moveContinuousControls (h, random);
     });
 
+    std::thread hostState ([&]
+    {
+        for (int k = 0; ! stop; ++k)
+        {
+            if (k % 2 == 0)
+                p.setStateInformation (savedState.getData(), (int) savedState.getSize());
+            else
+            {
+                juce::MemoryBlock block;
+                p.getStateInformation (block);
+            }
+            ++restores;
+        }
+    });
+
+    std::thread hostPreparation ([&]
+    {
+        for (int k = 0; ! stop; ++k)
+        {
+            p.prepareToPlay (k % 2 == 0 ? 48000.0 : 44100.0, 256 + 64 * (k % 5));
+            std::this_thread::sleep_for (std::chrono::milliseconds (7));
+        }
+    });
+
+    std::thread editor ([&]
+    {
+        float sink = 0.0f;
+        while (! stop)
+        {
+            const auto display = p.getFilterDisplaySnapshot();
+            sink += display.cutoff + display.low + display.outputLevel;
+            sink += p.levels.wetLevel.load (std::memory_order_relaxed) + p.vizSnapshot.hit.exchange (0.0f);
+            for (int i = 0; i < 3; ++i)
+                sink += (float) p.getMacroName (i).length();
+            ++editorReads;
+        }
+        EXPECT_TRUE (std::isfinite (sink));
+    });
+
+    // The message thread: the page renames macros and switches the oversampling.
     for (int k = 0; k < 40; ++k)
     {
-        h.processor.oversamplingIndex = k % 3;
-        h.processor.prepareToPlay (k % 2 == 0 ? 48000.0 : 44100.0, 256 + 64 * (k % 5));
+        p.setMacroName (k % 3, "Name " + juce::String (k));
+        p.setOversamplingIndex (k % 3);
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
     stop = true;
-    audio.join();
-    automation.join();
+    for (auto* t : { &audio, &automation, &hostState, &hostPreparation, &editor })
+        t->join();
+    p.trackOpenEditor (false);
+
     EXPECT_TRUE (allFinite);
     EXPECT_GT (blocks.load(), 40);
+    EXPECT_GT (restores.load(), 10);
+    EXPECT_GT (editorReads.load(), 10);
 }
