@@ -123,17 +123,25 @@ test("AUTO GAIN: the lamp follows the matched volume; a weak signal flashes", as
   assert.deepEqual(await classes(), ["synced"]);
 });
 
-test("dice: roll, Alt for variation, Shift (also with Alt) for undo; success flashes", async () => {
+test("dice: roll, Alt for variation, Shift (also with Alt) for undo; only a success flashes", async () => {
   const { page } = await openPro(harness);
   const dice = page.locator("#diceBtn");
+  // counted as it happens: the flash lasts 180 ms, shorter than a busy machine's round trip
+  await dice.evaluate((el) => {
+    window.__flashes = 0;
+    new MutationObserver(() => { if (el.classList.contains("flash")) window.__flashes++; }).observe(el, { attributes: true });
+  });
   await dice.click();
   await dice.click({ modifiers: ["Alt"] });
   await dice.click({ modifiers: ["Shift", "Alt"] });
-  await settle(page, 10);
-  assert.deepEqual((await nativeCalls(page, "randomizePatch")).map((c) => c.params), [["roll"], ["variation"], ["undo"]]);
-  assert.equal(await dice.evaluate((e) => e.classList.contains("flash")), true);
   await settle(page, 250);
+  assert.deepEqual((await nativeCalls(page, "randomizePatch")).map((c) => c.params), [["roll"], ["variation"], ["undo"]]);
+  assert.ok(await page.evaluate(() => window.__flashes) >= 1);
   assert.equal(await dice.evaluate((e) => e.classList.contains("flash")), false);
+  await page.evaluate(() => { window.__mock.answers.randomizePatch = { value: false }; window.__flashes = 0; });
+  await dice.click();
+  await settle(page, 50);
+  assert.equal(await page.evaluate(() => window.__flashes), 0);
 });
 
 test("tabs switch panels without changing the page height; the threshold dims while the envelope follows", async () => {

@@ -121,7 +121,7 @@ test("favourites and source filters; choosing My Presets hides the section heads
 });
 
 test("rows: the star asks for the opposite favourite state only; a row loads, waits for the answer, closes", async () => {
-  const { page } = await openBrowser({ answers: { loadPreset: { value: true, delay: 150 } } });
+  const { page } = await openBrowser({ answers: { loadPreset: { value: true, delay: 700 } } });
   await page.locator("#poResults .prow", { hasText: "Zeta" }).locator(".pstar").click();
   await settle(page, 10);
   assert.deepEqual((await nativeCalls(page, "setFavorite")).map((c) => c.params), [["f-zeta", true]]);
@@ -130,7 +130,7 @@ test("rows: the star asks for the opposite favourite state only; a row loads, wa
   await settle(page, 20);
   assert.deepEqual((await nativeCalls(page, "loadPreset")).map((c) => c.params), [["f-zeta"]]);
   assert.equal(await page.locator("#poBackdrop").isVisible(), true);
-  await settle(page, 250);
+  await settle(page, 900);
   assert.equal(await page.locator("#poBackdrop").isVisible(), false);
 });
 

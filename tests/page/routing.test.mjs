@@ -34,6 +34,13 @@ test("slots start with the targets that are on, then the table's order; automati
   assert.equal(await page.locator(`${lfo1} .tmore`).isVisible(), false);
 });
 
+test("depths stored at load fill the slots in table order, whatever order the relays answer in", async () => {
+  const { page } = await openLfoTab({
+    initScript: () => { Object.assign(window.__mock.values, { lfoToAmount: 0.4, lfoToWidth: 0.2 }); },
+  });
+  assert.deepEqual(await slotTexts(page), ["WIDTH +20", "AMT +40", "CUT 0", "RES 0"]);
+});
+
 test("five targets on: four slots, the chip counts the fifth and opens a flower with it", async () => {
   const { page } = await openLfoTab();
   for (const [s, v] of [["Cutoff", 0.1], ["Reso", 0.2], ["Width", 0.3], ["GrMix", 0.4], ["Vol", -0.5]])

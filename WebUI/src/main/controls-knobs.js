@@ -26,6 +26,13 @@ export function arcPath(cx, cy, r, a0, a1) {
 
 const angleOf = (n) => START_DEG + SWEEP_DEG * clamp01(n);
 
+export function setText(el, text) {
+  if (el.textContent !== text) el.textContent = text;
+}
+function setAttr(el, name, value) {
+  if (el.getAttribute(name) !== String(value)) el.setAttribute(name, value);
+}
+
 // Wheel steps are grouped into one gesture until the wheel rests, so a host records one edit.
 const WHEEL_STEP = 0.02;
 const WHEEL_FINE = 0.005;
@@ -85,15 +92,16 @@ export function attachKnob(el, accent, small, binding, bipolar) {
   el.replaceChildren(svg, val, label);
 
   const isBipolar = () => (typeof bipolar === "function" ? bipolar() : !!bipolar);
+  // Writes only what changed: an unchanged text written again still costs the page a relayout.
   const render = () => {
     const n = binding.get();
     const a = angleOf(n);
-    arc.setAttribute("d", isBipolar() ? arcPath(c, c, r, 360, a) : arcPath(c, c, r, START_DEG, a));
     const [x, y] = pt(c, c, r, a);
-    ptr.setAttribute("x2", x);
-    ptr.setAttribute("y2", y);
-    val.textContent = binding.text();
-    label.textContent = binding.label();
+    setAttr(arc, "d", isBipolar() ? arcPath(c, c, r, 360, a) : arcPath(c, c, r, START_DEG, a));
+    setAttr(ptr, "x2", x);
+    setAttr(ptr, "y2", y);
+    setText(val, binding.text());
+    setText(label, binding.label());
   };
   const setMod = (lo, hi) => {
     mod.setAttribute("d", lo === null || lo === undefined ? "" : arcPath(c, c, r - 4.5, angleOf(lo), angleOf(hi)));
@@ -164,7 +172,7 @@ export function makeValueKnob(el) {
   const text = document.createElement("span");
   text.className = "vbtext";
   el.replaceChildren(text);
-  const render = () => { text.textContent = binding.text(); };
+  const render = () => setText(text, binding.text());
   dragAxis(el, {
     span: KNOB_SPAN,
     begin: () => { binding.begin(); return binding.get(); },

@@ -63,7 +63,7 @@ ${col("DRY/WET", C.valbox("mix"))}
 ${col("AUTO GAIN", '<div class="agbox" id="masterAutoGain" data-action="autogain" title="Click for Auto Gain"><span class="aglamp"></span></div>')}
 ${col("VOLUME", C.valbox("volume", "db"))}`;
 
-export const MIX_PRO = C.hslider("mix");
+export const MIX_PRO = `<div class="hscap">DRY / WET</div>${C.hslider("mix")}`;
 
 export const EASY_MACROS = ["2", "3"].map((n) => `
 <div class="easym">

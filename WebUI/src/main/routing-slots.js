@@ -83,6 +83,7 @@ export function makeTargetSlots(container, source, config) {
   container.append(chip);
 
   function choose(i, suffix) {
+    initial = false;
     const old = slots[i];
     if (old !== null && old !== suffix) writeGesture(state(old), 0.5);
     slots[i] = suffix;
@@ -150,8 +151,20 @@ export function makeTargetSlots(container, source, config) {
     chip.classList.toggle("hidden", hidden === 0);
   }
 
-  const changed = coalesced(() => { placeOnTargets(slots, suffixes, on); render(); });
-  for (const s of suffixes) onState(state(s), changed);
+  // The relays answer one by one after boot; until every route has had its first value (and the
+  // user has not chosen yet) the layout is the initial one, derived afresh from what is known.
+  const awaiting = new Set(suffixes);
+  let initial = true;
+  const changed = coalesced(() => {
+    if (initial) slots.splice(0, slots.length, ...initialSlots(suffixes, on));
+    else placeOnTargets(slots, suffixes, on);
+    if (awaiting.size === 0) initial = false;
+    render();
+  });
+  for (const s of suffixes) {
+    state(s).valueChangedEvent.addListener(() => awaiting.delete(s));
+    onState(state(s), changed);
+  }
   render();
   return { slots, render };
 }
