@@ -10,6 +10,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
 #endif
 

@@ -4,10 +4,10 @@
 
 bool KorvaLabAudioProcessor::applyAutoGain()
 {
-    const auto in = levels.inputLevel;
-    const auto wet = levels.wetLevel;
+    const auto in = levels.inputLevel.load (std::memory_order_relaxed);
+    const auto wet = levels.wetLevel.load (std::memory_order_relaxed);
 
-    // Silence or a broken meter gives no level to match.
+    // The meters of the last block the audio thread measured. Silence or a broken meter gives no level to match.
     if (! std::isfinite (in) || ! std::isfinite (wet) || in < 0.001f || wet < 0.000001f)
         return false;
 

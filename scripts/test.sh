@@ -22,7 +22,10 @@ run() {
     fi
 }
 
-run ctest --output-on-failure -j "$(nproc)"
+# The editor's tests each start a web view of their own: run apart from the parallel batch, so
+# that a dozen web processes at once do not starve the page's boot.
+run ctest --output-on-failure -j "$(nproc)" -E '^editor\.'
+run ctest --output-on-failure -R '^editor\.'
 
 # The tests that drive one processor from several threads again under the thread sanitizer: the
 # audio thread, automation, the host's state save and restore and preparation, and the editor's

@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <unistd.h>
+
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -64,5 +72,60 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
 
     editor.reset();
     plugin.reset();
+}
+//==============================================================================
+/** CPU time, in clock ticks, of this process and of every process below it (the web view's),
+    by process name. */
+std::map<juce::String, long long> processTreeTicks()
+{
+    struct Process { int parent; juce::String name; long long ticks; };
+    std::map<int, Process> processes;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        // Fields after the command name, which sits in parentheses and may hold spaces.
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        if (pid > 0 && fields.size() >= 14)
+            processes[pid] = { fields[2].getIntValue(), stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false),
+                               fields[12].getLargeIntValue() + fields[13].getLargeIntValue() };
+    }
+
+    std::map<juce::String, long long> byName;
+    for (const auto& [pid, process] : processes)
+        for (auto p = pid; p > 1; p = processes.count (p) != 0 ? processes[p].parent : 0)
+            if (p == (int) getpid())
+            {
+                byName[process.name] += process.ticks;
+                break;
+            }
+    return byName;
+}
+
+// Measured, not asserted: run by hand with --gtest_also_run_disabled_tests.
+TEST (HostedEditor, DISABLED_MeasuresIdleCpuOfTheWholeProcessTree)
+{
+    auto plugin = loadHostedPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    HostWindow window (*editor);
+    pumpUntil ([] { return false; }, 3000);  // booted and settled
+
+    const auto ticksPerSecond = (double) sysconf (_SC_CLK_TCK);
+    auto startTicks = processTreeTicks();
+    const auto start = Clock::now();
+    // A DAW's event loop sleeps until something happens; pumpUntil's short naps would be measured.
+    while (Clock::now() - start < std::chrono::seconds (10))
+        juce::detail::dispatchNextMessageOnSystemQueue (false);
+    const auto seconds = std::chrono::duration<double> (Clock::now() - start).count();
+    double total = 0.0;
+    for (const auto& [name, ticks] : processTreeTicks())
+    {
+        const auto share = (double) (ticks - startTicks[name]) / ticksPerSecond / seconds;
+        std::printf ("  %-24s %.2f %%\n", name.toRawUTF8(), share * 100.0);
+        total += share;
+    }
+    std::printf ("idle editor: %.2f %% of one core over %.1f s (host and web view processes)\n", total * 100.0, seconds);
 }
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
+
 #include <cmath>
 
 namespace
@@ -195,6 +197,8 @@ int main (int argc, char** argv)
 {
     // As a DAW does: Xlib used from several threads, and X errors (a window manager's atom that
     // does not exist under a bare X server, say) logged rather than ending the process.
+    // Hosts ignore SIGPIPE: a web process that has gone must not take the host down with it.
+    std::signal (SIGPIPE, SIG_IGN);
     XInitThreads();
     XSetErrorHandler ([] (Display*, XErrorEvent* e)
     {

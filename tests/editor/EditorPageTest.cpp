@@ -1,0 +1,143 @@
+// The editor with its page loaded in the real web view: the bridge both ways.
+#include "EditorFixture.h"
+
+#include "editor/UiSettingsFile.h"
+#include "presets/PresetManager.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+class EditorPage : public EditorFixture
+{
+protected:
+    KorvaLabAudioProcessorEditor& openOnDesktop()
+    {
+        const auto start = Clock::now();
+        auto& e = openEditor();
+        e.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        e.setVisible (true);
+        booted = waitForPage();
+        revealMs = (int) std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - start).count();
+        return e;
+    }
+
+    bool booted = false;
+    int revealMs = 0;
+};
+
+/** Parameter gestures and changes as the host sees them. */
+struct HostSide : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        events.add ("change " + juce::String (index) + " " + juce::String (value, 3));
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        events.add ("begin " + juce::String (index));
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        events.add ("end " + juce::String (index));
+    }
+    juce::StringArray events;
+};
+
+TEST_F (EditorPage, BootsAndAsksForItsSize)
+{
+    auto& window = openOnDesktop();
+    ASSERT_TRUE (booted) << "the page never revealed itself";
+    // Measured, not asserted: the page's own clock starts when its document starts loading.
+    const auto sinceNavigation = (double) evaluate ("performance.now()");
+    std::printf ("page revealed %d ms after the editor was opened, at most %.0f ms after its load began\n",
+                 revealMs, sinceNavigation);
+
+    EXPECT_TRUE (pumpUntil ([&] { return settingsFile().existsAsFile(); }, 3000));
+    EXPECT_EQ ((int) korva::loadUiSettings()["editorW"], window.getWidth());
+    EXPECT_EQ ((int) korva::loadUiSettings()["editorH"], window.getHeight());
+    EXPECT_TRUE ((bool) evaluate ("document.getElementById('korva-diag') === null")) << "the page reported an error";
+}
+
+TEST_F (EditorPage, AHostChangeReachesThePageRelay)
+{
+    openOnDesktop();
+    ASSERT_TRUE (booted);
+
+    // The same channel the page's relay state listens on.
+    evaluate (R"(window.__seen = [];
+        window.__JUCE__.backend.addEventListener("__juce__slidercutoff", e => window.__seen.push(e));
+        true)");
+
+    auto* cutoff = processor().parameters.getParameter ("cutoff");
+    cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (2500.0f));
+
+    ASSERT_TRUE (pumpUntil ([&] { return (int) evaluate ("window.__seen.length") > 0; }, 3000));
+    const auto last = evaluate ("JSON.stringify(window.__seen[window.__seen.length - 1])");
+    const auto event = juce::JSON::parse (last.toString());
+    EXPECT_EQ (event["eventType"].toString(), "valueChanged");
+    EXPECT_NEAR ((double) event["value"], 2500.0, 0.5);
+}
+
+TEST_F (EditorPage, APageChangeReachesTheProcessorInsideAGesture)
+{
+    openOnDesktop();
+    ASSERT_TRUE (booted);
+
+    HostSide host;
+    processor().addListener (&host);
+    const auto index = processor().parameters.getParameter ("resonance")->getParameterIndex();
+
+    // What the page's slider does while the user drags it.
+    evaluate (R"((() => {
+        const id = "__juce__sliderresonance", bus = window.__JUCE__.backend;
+        bus.emitEvent(id, { eventType: "sliderDragStarted" });
+        bus.emitEvent(id, { eventType: "valueChanged", value: 4.0 });
+        bus.emitEvent(id, { eventType: "sliderDragEnded" });
+        return true; })())");
+
+    ASSERT_TRUE (pumpUntil ([&] { return host.events.contains ("end " + juce::String (index)); }, 3000))
+        << host.events.joinIntoString (", ").toStdString();
+    processor().removeListener (&host);
+
+    EXPECT_EQ (host.events[0], "begin " + juce::String (index));
+    EXPECT_TRUE (host.events[1].startsWith ("change " + juce::String (index)));
+    EXPECT_EQ (host.events[host.events.size() - 1], "end " + juce::String (index));
+    EXPECT_NEAR (processor().parameters.getRawParameterValue ("resonance")->load(), 4.0f, 0.01f);
+}
+
+TEST_F (EditorPage, SendsVizAndThePresetStateBeforeTheMacroNames)
+{
+    auto& window = openOnDesktop();
+    ASSERT_TRUE (booted);
+
+    evaluate (R"(window.__order = []; window.__viz = null;
+        for (const id of ["presetState", "macroNames"])
+            window.__JUCE__.backend.addEventListener(id, () => window.__order.push(id));
+        window.__JUCE__.backend.addEventListener("viz", v => window.__viz = v);
+        true)");
+
+    processor().vizSnapshot.hit.store (0.5f);
+    window.pushPresetState();
+
+    ASSERT_TRUE (pumpUntil ([&] { return (int) evaluate ("window.__order.length") >= 2; }, 3000));
+    EXPECT_EQ (evaluate ("window.__order.join(',')").toString(), "presetState,macroNames");
+
+    // The next tick takes the transient and sends it.
+    ASSERT_TRUE (pumpUntil ([&] { return processor().vizSnapshot.hit.load() == 0.0f; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return (bool) evaluate ("window.__viz !== null && window.__viz.hit === 0.5"); }, 3000));
+    const auto keys = evaluate ("Object.keys(window.__viz).join(',')").toString();
+    EXPECT_EQ (keys, "sr,cutoff,reso,type,amount,modLow,modHigh,low,mid,high,inLvl,outLvl,hit");
+}
+
+TEST_F (EditorPage, RefusesToNavigateAway)
+{
+    openOnDesktop();
+    ASSERT_TRUE (booted);
+
+    evaluate ("window.location.href = 'juce://juce.backend/bundle.js'; true");
+    pump (300);
+    EXPECT_TRUE ((bool) evaluate ("window.__korvaUiAlive === true")) << "the page was replaced";
+}
+} // namespace

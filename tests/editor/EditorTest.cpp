@@ -1,0 +1,104 @@
+// The editor's construction and destruction with its real web view.
+#include "EditorFixture.h"
+
+#include "presets/PresetManager.h"
+
+namespace
+{
+juce::Colour backgroundOf (KorvaLabAudioProcessorEditor& editor)
+{
+    juce::Image image (juce::Image::ARGB, 4, 4, true);
+    juce::Graphics g (image);
+    editor.paint (g);
+    return image.getPixelAt (1, 1);
+}
+
+using EditorWindow = EditorFixture;
+
+TEST_F (EditorWindow, WithoutSettingsOpensAt640By535InBlackAndWritesNothing)
+{
+    auto& window = openEditor();
+    EXPECT_EQ (window.getWidth(), 640);
+    EXPECT_EQ (window.getHeight(), 535);
+    EXPECT_EQ (backgroundOf (window), juce::Colour (0xff000000));
+    EXPECT_EQ (window.getBrowser().getBounds(), window.getLocalBounds());
+    EXPECT_EQ (window.getControlParameterIndex (window), -1);
+    EXPECT_FALSE (settingsFile().exists());
+}
+
+TEST_F (EditorWindow, TakesSizeAndThemeFromTheSettingsFile)
+{
+    struct Case { const char* json; int width, height; bool white; };
+    const Case cases[] {
+        { R"({"editorW":100,"editorH":9000})", 320, 2400, false },
+        { R"({"editorW":5000,"editorH":400.9,"theme":"white"})", 2400, 400, true },
+        { R"({"editorW":"700","theme":"White"})", 700, 535, false },
+        { R"([1,2,3])", 640, 535, false },
+        { "not json", 640, 535, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.json);
+        writeSettings (c.json);
+        auto& window = openEditor();
+        EXPECT_EQ (window.getWidth(), c.width);
+        EXPECT_EQ (window.getHeight(), c.height);
+        EXPECT_EQ (window.isWhiteTheme(), c.white);
+        EXPECT_EQ (backgroundOf (window), c.white ? juce::Colour (0xffe3e5e8) : juce::Colour (0xff000000));
+        closeEditor();
+    }
+}
+
+TEST_F (EditorWindow, TheHostCannotResizeIt)
+{
+    auto& window = openEditor();
+    ASSERT_TRUE (window.isResizable());
+    ASSERT_EQ (window.getConstrainer(), &window.getSizeConstrainer());
+
+    // What the framework's plug-in wrappers do with a host's resize request.
+    window.setBoundsConstrained ({ 0, 0, 900, 700 });
+    EXPECT_EQ (window.getWidth(), 640);
+    EXPECT_EQ (window.getHeight(), 535);
+}
+
+TEST_F (EditorWindow, TheTransientIsConsumedAtEveryTickEvenWhileHidden)
+{
+    auto& window = openEditor();
+    window.getBrowser().setVisible (false);
+
+    processor().vizSnapshot.hit.store (0.7f);
+    window.timerCallback();
+    EXPECT_EQ (processor().vizSnapshot.hit.load(), 0.0f);
+}
+
+TEST_F (EditorWindow, CountsItselfOpenAndUnhooksOnClose)
+{
+    auto& p = processor();
+    const auto before = p.openEditorCount.load();
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> first (p.createEditor()), second (p.createEditor());
+        ASSERT_NE (dynamic_cast<KorvaLabAudioProcessorEditor*> (first.get()), nullptr);
+        EXPECT_TRUE (p.hasEditor());
+        EXPECT_EQ (p.openEditorCount.load(), before + 2);
+        EXPECT_TRUE (p.presetManager->onChange != nullptr);
+    }
+
+    EXPECT_EQ (p.openEditorCount.load(), before);
+    EXPECT_TRUE (p.presetManager->onChange == nullptr);
+
+    // A preset change after the window closed calls into nothing.
+    p.presetManager->markModified();
+    pump (120);
+}
+
+TEST_F (EditorWindow, OpensWithoutAPresetManager)
+{
+    processor().presetManager.reset();
+    auto& window = openEditor();
+    window.pushPresetState();
+    closeEditor();
+    EXPECT_EQ (processor().openEditorCount.load(), 0);
+}
+} // namespace

@@ -1,0 +1,303 @@
+// The page bridge's functions, called as the framework calls them.
+#include "EditorFixture.h"
+
+#include "editor/NativeFunctions.h"
+#include "editor/UiSettingsFile.h"
+#include "presets/PatchRandomizer.h"
+#include "presets/PresetManager.h"
+
+namespace
+{
+template <typename... Values>
+juce::Array<juce::var> args (Values... values)
+{
+    juce::Array<juce::var> list;
+    (list.add (juce::var (values)), ...);
+    return list;
+}
+
+struct Answer
+{
+    int calls = 0;
+    juce::var value;
+};
+
+class NativeFunctions : public EditorFixture
+{
+protected:
+    Answer call (const juce::String& name, juce::Array<juce::var> args = {})
+    {
+        if (functions.empty())
+            for (auto& [id, fn] : korva::makeNativeFunctions (openedEditor != nullptr ? *openedEditor : openEditor()))
+                functions[id.toString()] = fn;
+
+        Answer answer;
+        const auto found = functions.find (name);
+        if (found == functions.end())
+        {
+            ADD_FAILURE() << "no function " << name;
+            return answer;
+        }
+
+        found->second (args, [&answer] (juce::var v) { ++answer.calls; answer.value = std::move (v); });
+        return answer;
+    }
+
+    std::map<juce::String, juce::WebBrowserComponent::NativeFunction> functions;
+};
+
+enum class Result { null, isFalse, isTrue, object, failedSave, version };
+
+void expectResult (const Answer& a, Result expected)
+{
+    EXPECT_EQ (a.calls, 1);
+    switch (expected)
+    {
+        case Result::null:    EXPECT_TRUE (a.value.isVoid()) << juce::JSON::toString (a.value); break;
+        case Result::isFalse: EXPECT_TRUE (a.value.isBool() && ! (bool) a.value) << juce::JSON::toString (a.value); break;
+        case Result::isTrue:  EXPECT_TRUE (a.value.isBool() && (bool) a.value) << juce::JSON::toString (a.value); break;
+        case Result::object:  EXPECT_TRUE (a.value.isObject()); break;
+        case Result::version: EXPECT_EQ (a.value.toString(), "1.1.0"); break;
+        case Result::failedSave:
+            EXPECT_EQ (juce::JSON::toString (a.value, true), R"({"ok": false})");
+            break;
+    }
+}
+
+TEST_F (NativeFunctions, AreRegisteredInOrder)
+{
+    const juce::StringArray expected { "setEditorSize", "getUiSettings", "getPluginVersion", "setUiSetting",
+                                       "setOversampling", "autoGain", "randomizePatch", "getPresetList",
+                                       "loadPreset", "loadAdjacent", "savePreset", "deletePreset", "renamePreset",
+                                       "setFavorite", "getMacroNames", "setMacroName", "setKeyboardOwner", "openURL" };
+    juce::StringArray names;
+    for (auto& [id, fn] : korva::makeNativeFunctions (openEditor()))
+        names.add (id.toString());
+    EXPECT_EQ (names, expected);
+}
+
+TEST_F (NativeFunctions, AnswerOnceWithTheirNothingDoneResultWhenArgumentsAreMissing)
+{
+    const std::pair<const char*, Result> cases[] {
+        { "setEditorSize", Result::null },   { "getUiSettings", Result::object }, { "getPluginVersion", Result::version },
+        { "setUiSetting", Result::null },    { "setOversampling", Result::null }, { "autoGain", Result::isFalse },
+        { "getPresetList", Result::object }, { "loadPreset", Result::isFalse },   { "loadAdjacent", Result::isTrue },
+        { "savePreset", Result::failedSave }, { "deletePreset", Result::isFalse }, { "renamePreset", Result::isFalse },
+        { "setFavorite", Result::isTrue },   { "getMacroNames", Result::object }, { "setMacroName", Result::null },
+        { "setKeyboardOwner", Result::null }, { "openURL", Result::null },
+    };
+
+    const auto state = processor().parameters.copyState().toXmlString();
+    for (const auto& [name, result] : cases)
+    {
+        SCOPED_TRACE (name);
+        expectResult (call (name), result);
+    }
+
+    // One argument short changes nothing either.
+    expectResult (call ("setEditorSize", args (900)), Result::null);
+    expectResult (call ("savePreset", args ("Name only")), Result::failedSave);
+    expectResult (call ("renamePreset", args ("key")), Result::isFalse);
+    expectResult (call ("setMacroName", args (0)), Result::null);
+    pump (50);
+    EXPECT_EQ (processor().parameters.copyState().toXmlString(), state);
+    EXPECT_EQ (openedEditor->getWidth(), 640);
+    EXPECT_FALSE (settingsFile().exists());
+}
+
+TEST_F (NativeFunctions, WithoutPresetManagerOrRandomizerAnswerTheirNothingDoneResult)
+{
+    processor().presetManager.reset();
+    processor().patchRandomizer.reset();
+
+    const std::tuple<const char*, juce::Array<juce::var>, Result> cases[] {
+        { "getPresetList", args(), Result::null },
+        { "loadPreset", args ("factory-start-0001"), Result::isFalse },
+        { "loadAdjacent", args (1), Result::isTrue },
+        { "savePreset", args ("Mine", "Bass"), Result::failedSave },
+        { "deletePreset", args ("anything"), Result::isFalse },
+        { "renamePreset", args ("anything", "New"), Result::isFalse },
+        { "setFavorite", args ("anything", true), Result::isTrue },
+        { "randomizePatch", args(), Result::isFalse },
+        { "setMacroName", args (1, "Wobble"), Result::null },
+    };
+
+    for (const auto& [name, args, result] : cases)
+    {
+        SCOPED_TRACE (name);
+        expectResult (call (name, args), result);
+    }
+    EXPECT_EQ (processor().getMacroName (1), "Wobble");
+}
+
+TEST_F (NativeFunctions, EditorSizeIsLimitedAppliedLaterAndStored)
+{
+    struct Case { juce::var w, h; int width, height; };
+    const Case cases[] { { 100, 5000, 320, 2400 }, { 800.7, "600", 800, 600 }, { "wide", 700, 320, 700 } };
+
+    for (const auto& c : cases)
+    {
+        expectResult (call ("setEditorSize", args (c.w, c.h)), Result::null);
+        pump (30);
+        EXPECT_EQ (openedEditor->getWidth(), c.width);
+        EXPECT_EQ (openedEditor->getHeight(), c.height);
+        const auto stored = korva::loadUiSettings();
+        EXPECT_EQ ((int) stored["editorW"], c.width);
+        EXPECT_EQ ((int) stored["editorH"], c.height);
+
+        // The host is held to the page's size.
+        openedEditor->setBoundsConstrained ({ 0, 0, 1000, 1000 });
+        EXPECT_EQ (openedEditor->getWidth(), c.width);
+    }
+}
+
+TEST_F (NativeFunctions, TheCurrentSizeIsPinnedWithoutRewritingTheFile)
+{
+    writeSettings (R"({"editorW":640,"editorH":535})");
+    const auto written = settingsFile().getLastModificationTime();
+    juce::Thread::sleep (20);
+
+    expectResult (call ("setEditorSize", args (640, 535)), Result::null);
+    pump (30);
+    EXPECT_EQ (settingsFile().getLastModificationTime(), written);
+}
+
+TEST_F (NativeFunctions, RequestsPostedBeforeTheEditorClosedDoNothing)
+{
+    processor().prepareToPlay (48000.0, 512);
+    const auto index = processor().oversamplingIndex;
+
+    expectResult (call ("setEditorSize", args (900, 700)), Result::null);
+    expectResult (call ("setOversampling", args (index == 2 ? 0 : 2)), Result::null);
+    functions.clear();
+    closeEditor();
+    pump (50);
+
+    EXPECT_FALSE (settingsFile().exists());
+    EXPECT_EQ (processor().oversamplingIndex, index);
+}
+
+TEST_F (NativeFunctions, OversamplingIsLimitedAndAppliedLater)
+{
+    processor().prepareToPlay (48000.0, 512);
+
+    expectResult (call ("setOversampling", args (7)), Result::null);
+    EXPECT_EQ (processor().oversamplingIndex, 1) << "applied later, not inside the call";
+    pump (30);
+    EXPECT_EQ (processor().oversamplingIndex, 2);
+
+    expectResult (call ("setOversampling", args (-3)), Result::null);
+    pump (30);
+    EXPECT_EQ (processor().oversamplingIndex, 0);
+}
+
+TEST_F (NativeFunctions, SettingsAreStoredAndOnlyTheExactThemeKeySwitchesTheBackground)
+{
+    expectResult (call ("setUiSetting", args ("Theme", "white")), Result::null);
+    EXPECT_FALSE (openedEditor->isWhiteTheme());
+    expectResult (call ("setUiSetting", args ("theme", "white")), Result::null);
+    EXPECT_TRUE (openedEditor->isWhiteTheme());
+    expectResult (call ("setUiSetting", args ("uiScale", 1.3)), Result::null);
+
+    const auto stored = call ("getUiSettings").value;
+    EXPECT_EQ (stored["Theme"].toString(), "white");
+    EXPECT_EQ (stored["theme"].toString(), "white");
+    EXPECT_DOUBLE_EQ ((double) stored["uiScale"], 1.3);
+
+    expectResult (call ("setUiSetting", args ("theme", "dark")), Result::null);
+    EXPECT_FALSE (openedEditor->isWhiteTheme());
+}
+
+TEST_F (NativeFunctions, AutoGainMatchesTheWetLevelToTheInput)
+{
+    struct Case { float in, wet; bool applied; float volumeDb; };
+    const Case cases[] {
+        { 0.0005f, 0.1f, false, 0.0f },                        // silent input
+        { 0.5f, 0.0000001f, false, 0.0f },                      // silent wet signal
+        { std::numeric_limits<float>::quiet_NaN(), 0.1f, false, 0.0f },
+        { 0.2f, 0.2f, true, 0.0f },
+        { 0.5f, 0.005f, true, 12.0f },                          // +40 dB, limited
+        { 0.001f, 0.5f, true, -36.0f },                         // -54 dB, limited
+        { 0.1f, 0.2f, true, -6.0f },                            // -6.02 dB on the 0.1 dB grid
+    };
+
+    auto* volume = processor().parameters.getParameter ("volume");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.in);
+        volume->setValueNotifyingHost (volume->convertTo0to1 (0.0f));
+        processor().levels.inputLevel = c.in;
+        processor().levels.wetLevel = c.wet;
+        expectResult (call ("autoGain"), c.applied ? Result::isTrue : Result::isFalse);
+        EXPECT_NEAR (volume->convertFrom0to1 (volume->getValue()), c.volumeDb, 0.001f);
+    }
+}
+
+TEST_F (NativeFunctions, RandomizerModesAreExactWords)
+{
+    expectResult (call ("randomizePatch", args ("undo")), Result::isFalse);  // nothing to undo yet
+    expectResult (call ("randomizePatch", args ("Undo")), Result::isTrue);   // not the word: a roll
+    expectResult (call ("randomizePatch", args ("variation")), Result::isTrue);
+    expectResult (call ("randomizePatch", args ("undo")), Result::isTrue);
+}
+
+TEST_F (NativeFunctions, PresetsAreSavedRenamedFavouredAndDeletedThroughTheBridge)
+{
+    const auto saved = call ("savePreset", args ("Bridge Test", "Bass", "dark, wide", "made by a test"));
+    ASSERT_TRUE ((bool) saved.value["ok"]) << juce::JSON::toString (saved.value);
+    EXPECT_FALSE (saved.value.hasProperty ("error"));
+
+    const auto keyOf = [this] (const juce::String& name)
+    {
+        for (const auto& record : processor().presetManager->getPresetList())
+            if (record.name == name)
+                return record.key;
+        return juce::String();
+    };
+    const auto key = keyOf ("Bridge Test");
+    ASSERT_TRUE (key.isNotEmpty());
+    expectResult (call ("setFavorite", args (key, true)), Result::isTrue);
+    expectResult (call ("setFavorite", args ("", true)), Result::isTrue);
+    expectResult (call ("renamePreset", args (key, "Bridge Renamed")), Result::isTrue);
+    const auto renamed = keyOf ("Bridge Renamed");
+    expectResult (call ("loadPreset", args (renamed)), Result::isTrue);
+    expectResult (call ("loadPreset", args ("no-such-key")), Result::isFalse);
+    expectResult (call ("deletePreset", args (renamed)), Result::isTrue);
+    expectResult (call ("deletePreset", args ("factory-start-0001")), Result::isFalse);
+
+    const auto invalid = call ("savePreset", args ("", "Bass"));
+    EXPECT_FALSE ((bool) invalid.value["ok"]);
+    EXPECT_EQ (invalid.value["error"].toString(), "Ungueltiger Name");
+}
+
+TEST_F (NativeFunctions, MacroNamesReadBackAsM1ToM3)
+{
+    expectResult (call ("setMacroName", args (2, "  Growl  ")), Result::null);
+    expectResult (call ("setMacroName", args (7, "ignored")), Result::null);
+    const auto names = call ("getMacroNames").value;
+    EXPECT_EQ (juce::JSON::toString (names, true),
+               "{\"m1\": \"" + processor().getMacroName (0) + "\", \"m2\": \"" + processor().getMacroName (1)
+                   + "\", \"m3\": \"Growl\"}");
+}
+
+TEST_F (NativeFunctions, OnlyHttpsAddressesLeaveForTheBrowser)
+{
+    const std::pair<const char*, bool> cases[] {
+        { "https://example.org", true }, { "  HTTPS://example.org/a ", true }, { "http://example.org", false },
+        { "file:///etc/passwd", false }, { "javascript:alert(1)", false }, { "", false }, { "https:/", false },
+    };
+    for (const auto& [address, opens] : cases)
+        EXPECT_EQ (korva::isOpenableAddress (address), opens) << address;
+
+    expectResult (call ("openURL", args ("ftp://example.org")), Result::null);
+}
+
+TEST_F (NativeFunctions, KeyboardOwnerDefaultsToTheHost)
+{
+    openEditor();
+    expectResult (call ("setKeyboardOwner", args (true)), Result::null);
+    expectResult (call ("setKeyboardOwner"), Result::null);
+    // Without a window the handback waits for one.
+    EXPECT_TRUE (openedEditor->isKeyboardFocusUpdatePending());
+}
+} // namespace
