@@ -5,6 +5,9 @@
 
 #include <map>
 
+// Test framework before X11: X11's macros (None, Bool...) would break its declarations.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
