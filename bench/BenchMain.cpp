@@ -5,10 +5,10 @@
 
 int main (int argc, char** argv)
 {
-    // A processor creates its preset folder when it is made; the benchmarks keep theirs out of the
-    // real per-user folder unless told where to put it.
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tarnovela-bench-user-data");
-    ::setenv ("TARNOVELA_USER_DATA_DIR", scratch.getFullPathName().toRawUTF8(), 0);
+    // Whatever a benchmark's processor writes goes below a home folder of the benchmarks' own,
+    // never into the real per-user folders.
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tarnovela-bench-home");
+    ::setenv ("HOME", scratch.getFullPathName().toRawUTF8(), 1);
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -53,9 +53,18 @@ struct CombFilter
         if (buffer.empty())
             return;
 
-        double d = sampleRate / std::max ((double) frequencyHz, 1.0);
-        d = std::min (std::max (d, 1.0), (double) buffer.size() - 2.0);
-        delaySamples = (float) d;
+        delaySamples = (float) heldToBuffer (sampleRate / std::max ((double) frequencyHz, 1.0));
+    }
+
+    /** A delay in samples held to [1, buffer size − 2]; NaN counts as the shortest delay. The read
+        index is formed from it, so nothing that reaches this may leave the buffer: a NaN cutoff or
+        audio near the largest float would otherwise turn into an index far outside it. */
+    double heldToBuffer (double d) const noexcept
+    {
+        const auto longest = (double) buffer.size() - 2.0;
+        if (! (d >= 1.0))   // also NaN
+            return 1.0;
+        return d < longest ? d : longest;
     }
 
     /** Needs a prepared buffer (at least 4 samples). */
@@ -70,7 +79,7 @@ struct CombFilter
 
         // The read position is formed in double: in float, positions of some ten thousand samples
         // (50 ms at 192 kHz) would keep only 1/256 of a sample of the fractional part.
-        double read = (double) writePosition - (double) delaySamples;
+        double read = (double) writePosition - heldToBuffer ((double) delaySamples);
         if (read < 0.0)
             read += size;
 

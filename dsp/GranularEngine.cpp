@@ -89,7 +89,8 @@ void GranularEngine::setEchoDelay (float samples) noexcept
 
 float GranularEngine::clampedDelay (float samples) const noexcept
 {
-    return juce::jlimit (3.0f, 2.0f * sampleRate, samples);
+    // NaN would pass the limit untouched and end up as a read position.
+    return std::isfinite (samples) ? juce::jlimit (3.0f, 2.0f * sampleRate, samples) : 3.0f;
 }
 
 float GranularEngine::readInterpolated (int channel, double position) const noexcept

@@ -13,10 +13,19 @@ namespace korva
 
 juce::File getUiSettingsFile();
 
+/** Where a settings file that exists but cannot be read as a settings object is moved before
+    the next change writes a new one (a name not yet taken beside it).
+*/
+juce::File getUnreadableUiSettingsBackup();
+
 /** The settings object; an empty object for a missing, unreadable or malformed file. */
 juce::var loadUiSettings();
 
-/** Sets one key and rewrites the file; false when the write failed. */
+/** A setting as an int held to [lowest, highest]; fallback when it is missing or not a number. */
+int intSetting (const juce::var& settings, const juce::Identifier& key, int fallback, int lowest, int highest);
+
+/** Sets one key and rewrites the file; false when the write failed. A file that exists but does
+    not read as a settings object is moved aside first, never written over. */
 bool storeUiSetting (const juce::String& key, const juce::var& value);
 
 /** Stores "editorW" and "editorH", leaving the file untouched when both already hold these values. */

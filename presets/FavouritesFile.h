@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <set>
 
 namespace korva
@@ -20,8 +21,11 @@ struct FavouritesFile
         std::set<juce::String> legacyEntries;
     };
 
-    /** A missing or unreadable file gives empty sets. */
-    static Contents read (const juce::File&);
+    /** A missing file gives empty sets; one that exists but cannot be read gives nothing, so
+        that no caller takes it for empty and writes over it. Lines that are not valid UTF-8 are
+        dropped.
+    */
+    static std::optional<Contents> read (const juce::File&);
 
     /** Replaces the file whole with the keys, in order, one per line; false when that failed. */
     static bool write (const juce::File&, const std::set<juce::String>& keys);

@@ -1,17 +1,13 @@
 #include "presets/PresetFile.h"
 
 #include "presets/AtomicFile.h"
+#include "presets/TextDecoding.h"
 
 namespace korva
 {
 namespace
 {
 const juce::Identifier rootTag { "KorvaPreset" };
-
-juce::ValueTree stateFrom (const juce::XmlElement& element)
-{
-    return juce::ValueTree::fromXml (element);
-}
 
 juce::XmlElement* firstChildNamedIgnoringCase (const juce::XmlElement& root, const juce::String& name)
 {
@@ -49,10 +45,11 @@ std::unique_ptr<juce::XmlElement> PresetFile::createPresetXml (const PresetMetad
 
 std::optional<LoadedPreset> PresetFile::readPresetFile (const juce::File& file, const juce::String& stateType)
 {
-    if (! file.existsAsFile())
+    const auto text = readTextFile (file);
+    if (! text.has_value())
         return std::nullopt;
 
-    const auto root = juce::XmlDocument (file).getDocumentElement();
+    const auto root = juce::parseXML (*text);
     if (root == nullptr)
         return std::nullopt;
 
@@ -69,12 +66,12 @@ std::optional<LoadedPreset> PresetFile::parsePresetXml (const juce::XmlElement& 
 
     if (root.getTagName().equalsIgnoreCase (stateType))
     {
-        preset.state = stateFrom (root);
+        preset.state = stateTreeFrom (root, stateType);
         preset.isLegacy = true;
     }
     else if (auto* stateElement = firstChildNamedIgnoringCase (root, stateType))
     {
-        preset.state = stateFrom (*stateElement);
+        preset.state = stateTreeFrom (*stateElement, stateType);
         preset.metadata = readPresetMetadata (root);
     }
 
@@ -82,6 +79,17 @@ std::optional<LoadedPreset> PresetFile::parsePresetXml (const juce::XmlElement& 
         return std::nullopt;
 
     return preset;
+}
+
+juce::ValueTree PresetFile::stateTreeFrom (const juce::XmlElement& element, const juce::String& stateType)
+{
+    auto tree = juce::ValueTree::fromXml (element);
+    if (! tree.isValid() || tree.getType().toString() == stateType)
+        return tree;
+
+    juce::ValueTree renamed { stateType };
+    renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+    return renamed;
 }
 
 PresetMetadata PresetFile::readPresetMetadata (const juce::XmlElement& root)

@@ -51,6 +51,11 @@ struct PresetFile
 
     static PresetMetadata readPresetMetadata (const juce::XmlElement& root);
 
+    /** The tree of a state element, typed exactly stateType however the element's name is spelt:
+        the parameter tree only takes a state of its own type.
+    */
+    static juce::ValueTree stateTreeFrom (const juce::XmlElement& element, const juce::String& stateType);
+
     /** Writes a document whole through a temporary file; false when anything failed. */
     static bool writePresetXml (const juce::XmlElement& document, const juce::File&);
 

@@ -6,7 +6,7 @@ namespace korva
 
 bool PresetManager::loadPreset (const juce::String& key)
 {
-    const auto idx = indexOfKey (key);
+    const auto idx = indexOfKey (key);   // reads the user presets if that has not happened yet
     if (idx < 0)
         return false;
 
@@ -29,7 +29,8 @@ bool PresetManager::loadPreset (const juce::String& key)
         tree = juce::ValueTree::fromXml (*xml);
     }
 
-    if (! tree.isValid())
+    // A tree the parameter state would not take must not become current or be reported as loaded.
+    if (! tree.isValid() || tree.getType() != valueTreeState.state.getType())
         return false;
 
     applyPresetStateAsync (tree);
@@ -40,6 +41,7 @@ bool PresetManager::loadPreset (const juce::String& key)
 
 void PresetManager::loadAdjacentPreset (int delta)
 {
+    ensureUserPresetsRead();
     const auto n = (int) presetList.size();
     if (n == 0)
         return;
@@ -51,7 +53,8 @@ void PresetManager::loadAdjacentPreset (int delta)
 
 bool PresetManager::loadFactoryPresetSync (const juce::String& key)
 {
-    const auto idx = indexOfKey (key);
+    // Without reading the user presets: this runs inside the processor's construction.
+    const auto idx = findKey (key);
     if (idx < 0 || presetList[(size_t) idx].isUser != 0)
         return false;
 
@@ -64,7 +67,7 @@ bool PresetManager::loadFactoryPresetSync (const juce::String& key)
         return false;
 
     replaceParameterState (tree);
-    setCurrentPreset (key);
+    makeCurrent (key);
     return true;
 }
 
@@ -136,7 +139,7 @@ void PresetManager::clearCurrentPresetAsync()
                          {
                              if (auto* self = weakThis.get())
                              {
-                                 self->setCurrentPreset ({});
+                                 self->makeCurrent ({});
                                  self->forgetEdits();
                                  self->notifyChanged();
                              }

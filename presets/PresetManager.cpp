@@ -80,9 +80,9 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& vts,
     if (factoryPresetProvider)
         factoryPresets = factoryPresetProvider();
 
-    loadFavourites();
-    migrateLegacyPresetFiles();
-    rebuildPresetList();
+    // Enough for the start preset; nothing on disk is read or written until the list is wanted,
+    // so a host's scan of the plug-in leaves the user's folder alone.
+    listFactoryPresets();
 
     for (auto* parameter : valueTreeState.processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -128,8 +128,37 @@ std::optional<LoadedPreset> PresetManager::readUserPreset (const juce::File& fil
 }
 
 //==============================================================================
+void PresetManager::listFactoryPresets()
+{
+    presetList.clear();
+    for (const auto& preset : factoryPresets)
+        presetList.push_back (recordFor (preset));
+    sortPresetList();
+    currentIndex = findKey (currentKey);
+}
+
+void PresetManager::ensureUserPresetsRead()
+{
+    if (! userPresetsRead)
+        rebuildPresetList();
+}
+
+const std::vector<PresetRecord>& PresetManager::getPresetList()
+{
+    ensureUserPresetsRead();
+    return presetList;
+}
+
 void PresetManager::rebuildPresetList()
 {
+    // The first build also reads the favourites and upgrades older preset files.
+    if (! userPresetsRead)
+    {
+        userPresetsRead = true;
+        loadFavourites();
+        migrateLegacyPresetFiles();
+    }
+
     presetList.clear();
 
     for (const auto& preset : factoryPresets)
@@ -140,7 +169,7 @@ void PresetManager::rebuildPresetList()
     refreshFavouriteFlags();
     sortPresetList();
 
-    currentIndex = indexOfKey (currentKey);
+    currentIndex = findKey (currentKey);
 }
 
 void PresetManager::scanUserPresets()
@@ -183,7 +212,13 @@ void PresetManager::refreshFavouriteFlags()
         r.favourite = favourites.count (r.key) > 0;
 }
 
-int PresetManager::indexOfKey (const juce::String& key) const
+int PresetManager::indexOfKey (const juce::String& key)
+{
+    ensureUserPresetsRead();
+    return findKey (key);
+}
+
+int PresetManager::findKey (const juce::String& key) const
 {
     if (key.isEmpty())
         return -1;
@@ -195,7 +230,14 @@ int PresetManager::indexOfKey (const juce::String& key) const
 
 void PresetManager::setCurrentPreset (const juce::String& key)
 {
-    currentIndex = indexOfKey (key);
+    if (key.isNotEmpty())
+        ensureUserPresetsRead();
+    makeCurrent (key);
+}
+
+void PresetManager::makeCurrent (const juce::String& key)
+{
+    currentIndex = findKey (key);
     currentKey = key;
 
     if (currentIndex >= 0)
@@ -211,8 +253,10 @@ void PresetManager::setCurrentPreset (const juce::String& key)
     }
 }
 
-juce::var PresetManager::getPresetStateJson() const
+juce::var PresetManager::getPresetStateJson()
 {
+    ensureUserPresetsRead();
+
     auto* current = new juce::DynamicObject();
     current->setProperty ("uuid", currentKey);
     current->setProperty ("name", currentName);

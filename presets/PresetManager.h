@@ -58,13 +58,15 @@ public:
     std::function<void (juce::ValueTree&)> onBeforeStateLoad;
 
     //==============================================================================
-    // The list and the current preset
-    juce::var getPresetStateJson() const;
-    int indexOfKey (const juce::String& key) const;
+    // The list and the current preset. The user presets are read when the list is first needed
+    // (by any of the operations below), not at construction: a project's instances are all
+    // constructed when it loads, and most never show their list.
+    juce::var getPresetStateJson();
+    int indexOfKey (const juce::String& key);
     void setCurrentPreset (const juce::String& key);
     void rebuildPresetList();
 
-    const std::vector<PresetRecord>& getPresetList() const noexcept { return presetList; }
+    const std::vector<PresetRecord>& getPresetList();
     juce::String getCurrentKey() const { return currentKey; }
     bool isModified() const noexcept { return modified.load(); }
     bool isLoading() const noexcept { return loading.load(); }
@@ -106,11 +108,16 @@ private:
     juce::String stateType() const;
     std::optional<LoadedPreset> readUserPreset (const juce::File&) const;
 
+    void ensureUserPresetsRead();
+    void listFactoryPresets();
+    int findKey (const juce::String& key) const;
+    void makeCurrent (const juce::String& key);
     void scanUserPresets();
     void appendUserRecord (const juce::File&, const LoadedPreset&);
     void sortPresetList();
 
     void loadFavourites();
+    void changeFavourites (const std::set<juce::String>& added, const std::set<juce::String>& removed);
     void saveFavourites();
     void refreshFavouriteFlags();
     void migrateLegacyPresetFiles();
@@ -139,6 +146,7 @@ private:
 
     juce::String currentKey, currentName, currentCategory;
     int currentIndex = -1;
+    bool userPresetsRead = false;
 
     // The parameters' raw values, and their values when the current preset was applied or saved.
     std::vector<const std::atomic<float>*> rawValues;

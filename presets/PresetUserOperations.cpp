@@ -22,6 +22,8 @@ juce::Result PresetManager::savePreset (const juce::String& name, const juce::St
     if (safe.isEmpty())
         return juce::Result::fail ("Ungueltiger Name");
 
+    ensureUserPresetsRead();
+
     const auto folder = presetsFolder();
     if (! folder.isDirectory())
         folder.createDirectory();
@@ -107,7 +109,12 @@ bool PresetManager::writeRenamedPreset (const juce::File& old, const juce::File&
     if (document == nullptr || ! PresetFile::writePresetXml (*document, target))
         return false;
 
-    old.deleteFile();
+    // Both files would carry the same uuid: one preset listed twice, with the old name still there.
+    if (! old.deleteFile())
+    {
+        target.deleteFile();
+        return false;
+    }
     return true;
 }
 
@@ -121,8 +128,7 @@ bool PresetManager::deletePreset (const juce::String& key)
     if (! juce::File (presetList[(size_t) idx].filePath).deleteFile())
         return false;
 
-    favourites.erase (key);
-    saveFavourites();
+    changeFavourites ({}, { key });
 
     rebuildPresetList();
     if (wasCurrent)
@@ -137,12 +143,12 @@ void PresetManager::setFavourite (const juce::String& key, bool on)
     if (key.isEmpty())
         return;
 
+    ensureUserPresetsRead();
     if (on)
-        favourites.insert (key);
+        changeFavourites ({ key }, {});
     else
-        favourites.erase (key);
+        changeFavourites ({}, { key });
 
-    saveFavourites();
     refreshFavouriteFlags();
     notifyChanged();
 }
@@ -150,9 +156,27 @@ void PresetManager::setFavourite (const juce::String& key, bool on)
 //==============================================================================
 void PresetManager::loadFavourites()
 {
-    auto contents = FavouritesFile::read (getFavouritesFile());
+    auto contents = FavouritesFile::read (getFavouritesFile()).value_or (FavouritesFile::Contents {});
     favourites = std::move (contents.keys);
     legacyFavourites = std::move (contents.legacyEntries);
+}
+
+// Other instances share the file: what it holds now, not what this instance read at its start, is
+// what the change applies to, so marks set elsewhere meanwhile survive (and show here from now on).
+void PresetManager::changeFavourites (const std::set<juce::String>& added, const std::set<juce::String>& removed)
+{
+    const auto onDisk = FavouritesFile::read (getFavouritesFile());
+    if (onDisk.has_value() && getFavouritesFile().existsAsFile())
+        favourites = onDisk->keys;
+
+    for (const auto& key : added)
+        favourites.insert (key);
+    for (const auto& key : removed)
+        favourites.erase (key);
+
+    // A file that exists but cannot be read is left alone rather than replaced by this instance's view.
+    if (onDisk.has_value())
+        saveFavourites();
 }
 
 void PresetManager::saveFavourites()
@@ -175,19 +199,16 @@ void PresetManager::migrateLegacyFavourites()
     if (legacyFavourites.empty())
         return;
 
-    auto added = false;
+    std::set<juce::String> added;
     for (const auto& r : presetList)
-    {
-        if (legacyFavourites.count (makeLegacyFavouriteKey (r.category, r.name)) > 0
-            && favourites.insert (r.key).second)
-            added = true;
-    }
+        if (legacyFavourites.count (makeLegacyFavouriteKey (r.category, r.name)) > 0 && favourites.count (r.key) == 0)
+            added.insert (r.key);
 
     legacyFavourites.clear();
 
     // Unmatched legacy lines stay in the file for the next instance unless something was resolved.
-    if (added)
-        saveFavourites();
+    if (! added.empty())
+        changeFavourites (added, {});
 }
 
 void PresetManager::migrateLegacyPresetFiles()

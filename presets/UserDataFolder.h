@@ -5,11 +5,9 @@
 namespace korva
 {
 
-/** The per-user folder under which the maker's and product's folders live.
-
-    Normally the system's application-data folder; the environment variable
-    TARNOVELA_USER_DATA_DIR, when set and not empty, takes its place so that tests
-    and automated runs never read or write a real user's presets and settings.
+/** The per-user folder under which the maker's and product's folders live: the system's
+    application-data folder (on Linux the framework forms it from $HOME, which is how the tests
+    and the benchmarks keep to folders of their own).
 */
 juce::File userDataRoot();
 

@@ -5,10 +5,28 @@
 #include "dsp/FastMath.h"
 #include "processor/ModulationScaling.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
+// Every sample, not just the last: a NaN or infinity in mid-block reaches the host just the same.
+// One branch-free pass the compiler turns into vector code: a float is NaN or infinite exactly
+// when all its exponent bits are set.
+bool allFinite (const float* samples, int numSamples) noexcept
+{
+    std::uint32_t highestExponent = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        highestExponent = std::max (highestExponent, bits & 0x7f800000u);
+    }
+    return highestExponent != 0x7f800000u;
+}
+
 void follow (float& level, float x, float attack, float release) noexcept
 {
     level += (x - level) * (x > level ? attack : release);
@@ -309,10 +327,8 @@ void KorvaLabAudioProcessor::publishDisplayValues (const BlockContext& ctx)
 
 bool KorvaLabAudioProcessor::outputIsFinite (const juce::AudioBuffer<float>& buffer, const BlockContext& ctx) const noexcept
 {
-    if (ctx.numSamples < 1)
-        return true;
     for (int c = 0; c < ctx.numChannels; ++c)
-        if (! std::isfinite (buffer.getReadPointer (c)[ctx.numSamples - 1]))
+        if (! allFinite (buffer.getReadPointer (c), ctx.numSamples))
             return false;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PatchRandomizer.h"
 #include "presets/PresetManager.h"
+#include "presets/TextDecoding.h"
 
 KorvaLabAudioProcessor::KorvaLabAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -12,7 +13,12 @@ KorvaLabAudioProcessor::KorvaLabAudioProcessor()
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
     presetManager = std::make_unique<korva::PresetManager> (parameters, "KORVA", "Tarnovela", "Ktvl", "1.1.0",
-                                                            [] { return korva::buildFactoryPresetList(); });
+                                                            []
+                                                            {
+                                                                // Embedded and never changing: decoded once per process, not once per instance.
+                                                                static const auto list = korva::buildFactoryPresetList();
+                                                                return list;
+                                                            });
     patchRandomizer = std::make_unique<PatchRandomizer> (parameters);
 
     // Every preset passes through the migration, whichever layout it was saved with.
@@ -93,21 +99,32 @@ void KorvaLabAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+// The framework's reader of the XML chunk (same header rules), except that text which is not valid
+// UTF-8 is refused before it reaches the string and XML code, which would read past its end.
+static std::unique_ptr<juce::XmlElement> xmlFromChunk (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return {};
+
+    const auto text = korva::decodeText (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, length));
+    if (! text.has_value())
+        return {};
+
+    return juce::parseXML (*text);
+}
+
 void KorvaLabAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = xmlFromChunk (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-
     // A root spelt in another case is accepted, but the live tree keeps its own type name.
-    if (tree.getType() != parameters.state.getType())
-    {
-        juce::ValueTree renamed { parameters.state.getType() };
-        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
-        tree = renamed;
-    }
+    auto tree = korva::PresetFile::stateTreeFrom (*xml, parameters.state.getType().toString());
 
     migrateState (tree);
     {

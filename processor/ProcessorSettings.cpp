@@ -66,13 +66,7 @@ void KorvaLabAudioProcessor::setMacroName (int index, const juce::String& name)
 
 int KorvaLabAudioProcessor::loadOversamplingFromUiSettings() const
 {
-    const auto settings = korva::loadUiSettings();
-    const auto* object = settings.getDynamicObject();
-
-    if (object == nullptr || ! object->hasProperty ("oversampling"))
-        return 1;
-
-    return juce::jlimit (0, 2, (int) object->getProperty ("oversampling"));
+    return korva::intSetting (korva::loadUiSettings(), "oversampling", 1, 0, 2);
 }
 
 void KorvaLabAudioProcessor::setOversamplingIndex (int index)

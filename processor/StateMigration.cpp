@@ -68,6 +68,32 @@ void migrateSyncDivisions (juce::ValueTree& tree)
     }
 }
 
+double plainDefaultOf (const juce::RangedAudioParameter& p)
+{
+    const auto& range = p.getNormalisableRange();
+    return (double) range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p.getDefaultValue())));
+}
+
+// A value that is not a finite number ("nan", "inf" in a damaged project or preset) would reach
+// the engine as it is; it takes the parameter's default, as a missing value does, and so is never
+// saved back either.
+void replaceNonFiniteValues (juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& params)
+{
+    if (! tree.isValid())
+        return;
+
+    for (auto child : tree)
+    {
+        if (! child.hasType (paramType) || ! child.hasProperty (valueProp) || std::isfinite ((double) child[valueProp]))
+            continue;
+
+        for (auto* p : params)
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr
+                                                                             && ranged->paramID == child[idProp].toString())
+                child.setProperty (valueProp, plainDefaultOf (*ranged), nullptr);
+    }
+}
+
 void addMissingParameters (juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& params)
 {
     if (! tree.isValid())
@@ -84,15 +110,14 @@ void addMissingParameters (juce::ValueTree& tree, const juce::Array<juce::AudioP
         if (ranged == nullptr || present.contains (ranged->paramID))
             continue;
 
-        const auto& range = ranged->getNormalisableRange();
-        const auto plain = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, ranged->getDefaultValue())));
-        tree.appendChild (makeParam (ranged->paramID, (double) plain), nullptr);
+        tree.appendChild (makeParam (ranged->paramID, plainDefaultOf (*ranged)), nullptr);
     }
 }
 } // namespace
 
 void KorvaLabAudioProcessor::migrateState (juce::ValueTree& state) const
 {
+    replaceNonFiniteValues (state, getParameters());
     migrateLfoAmounts (state);
     migrateSyncDivisions (state);
     addMissingParameters (state, getParameters());

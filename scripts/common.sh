@@ -2,12 +2,9 @@
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TARNOVELA_BUILD_DIR:-$here/build}"
 
+# The setup asks for root itself, and only when a Debian package is missing.
 run_setup() {
-    if [ "$(id -u)" -eq 0 ]; then
-        bash "$here/scripts/setup.sh"
-    else
-        sudo bash "$here/scripts/setup.sh"
-    fi
+    bash "$here/scripts/setup.sh"
 }
 
 # ccache, where installed, keeps rebuilds of the framework cheap; paths inside the checkout are

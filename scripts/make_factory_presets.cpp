@@ -1030,10 +1030,11 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    // The processors made for measuring must not read or write the real user folder.
+    // The processors made for measuring must not read or write the real user folder: they get a
+    // home folder of their own (the framework's application-data folder follows $HOME).
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tarnovela-preset-tool");
     scratch.createDirectory();
-    ::setenv ("TARNOVELA_USER_DATA_DIR", scratch.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("HOME", scratch.getFullPathName().toRawUTF8(), 1);
 
     const juce::String command = argc > 1 ? argv[1] : "";
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 2 ? argv[2] : "");

@@ -6,10 +6,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 run_setup
 
-# Everything this command starts keeps its presets and settings in the build folder, the plug-in
-# loaded by the build's own module scan included; the folder starts empty on every run.
-export TARNOVELA_USER_DATA_DIR="$build_dir/test-user-data"
-rm -rf "$TARNOVELA_USER_DATA_DIR"
+# The tests run with a home folder in the build folder (tests/CMakeLists.txt sets HOME for them; the
+# framework's per-user application-data folder follows it), which starts empty on every run.
+rm -rf "$build_dir/test-home"
 
 configure_and_build -DTARNOVELA_BUILD_TESTS=ON -DTARNOVELA_BUILD_BENCH=ON
 
@@ -35,5 +34,17 @@ cmake -S "$here" -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAR
       -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
       -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
 cmake --build "$tsan_dir" --target tarnovela_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" TARNOVELA_USER_DATA_DIR="$tsan_dir/test-user-data" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" HOME="$tsan_dir/test-home" \
     "$tsan_dir/tests/tarnovela_tests" --gtest_filter='RealtimeSafety.AudioAutomationStatePreparationAndEditorAtOnce:MacroNames.NamesReadAndEditedWhileAHostThreadRestores'
+
+# The whole unit suite once more under the address and undefined-behaviour sanitizers: damaged
+# projects, presets and settings files must not read or write outside their memory.
+asan_dir="${build_dir}-asan"
+asan_flags="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S "$here" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNOVELA_BUILD_BENCH=OFF "${launcher[@]}" \
+      "-DCMAKE_C_FLAGS=$asan_flags" "-DCMAKE_CXX_FLAGS=$asan_flags" \
+      "-DCMAKE_EXE_LINKER_FLAGS=$asan_flags" "-DCMAKE_SHARED_LINKER_FLAGS=$asan_flags"
+cmake --build "$asan_dir" --target tarnovela_tests
+rm -rf "$asan_dir/test-home"
+run env ASAN_OPTIONS="detect_leaks=0 abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" HOME="$asan_dir/test-home" \
+    "$asan_dir/tests/tarnovela_tests"

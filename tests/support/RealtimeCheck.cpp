@@ -11,6 +11,7 @@ extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
 extern "C" void* __libc_realloc (void*, size_t);
 extern "C" void* __libc_memalign (size_t, size_t);
+extern "C" void __libc_free (void*);
 
 namespace
 {
@@ -53,14 +54,20 @@ Counts disarm() noexcept
 }
 } // namespace rtcheck
 
-// A thread sanitizer build brings its own allocator and lock interceptors; ours would fight them.
-#if ! defined (__SANITIZE_THREAD__)
+// A sanitizer build brings its own allocator and lock interceptors; ours would fight them.
+#if ! defined (RTCHECK_SANITIZED)
 extern "C"
 {
 void* malloc (size_t size)
 {
     noteAllocation();
     return __libc_malloc (size);
+}
+
+// What these hooks hand out goes back to the same allocator, whatever else replaced free.
+void free (void* p)
+{
+    __libc_free (p);
 }
 
 void* calloc (size_t count, size_t size)

@@ -95,22 +95,46 @@ TEST (EngineRobustness, ExtremeSettingsStayFiniteAndBounded)
 
 TEST (EngineRobustness, RecoversFromNonFiniteOutputWithSilence)
 {
-    ProcessorHarness h;
-    h.set ("volume", 12.0f);
-    h.set ("lfoToVol", 1.0f);
-    h.render (0.1, [] (auto& b) { testsignals::fillNoise (b, 0.5f); });
+    // Input that becomes infinite only after the volume stage: the largest floats overflow. Over
+    // the whole block, and over a stretch in its middle, with a finite last sample.
+    struct Case { const char* what; int start, length; };
+    for (const auto& c : { Case { "whole block", 0, 512 }, Case { "mid-block", 100, 50 } })
+    {
+        SCOPED_TRACE (c.what);
+        // No oversampling and the Comb model, whose output is bounded: the filter path stays
+        // finite, and only the dry path overflows at the volume stage.
+        ProcessorHarness h (48000.0, 512, 0);
+        h.set ("filterChar", 2.0f);
+        h.set ("volume", 12.0f);
+        h.set ("lfoToVol", 1.0f);
+        h.set ("mix", 0.0f);
+        h.render (0.1, [] (auto& b) { testsignals::fillNoise (b, 0.5f); });
 
-    // Input that becomes infinite only after the volume stage: the largest floats overflow.
-    juce::AudioBuffer<float> loud (2, 512);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (loud.getWritePointer (ch), std::numeric_limits<float>::max(), 512);
-    h.set ("mix", 0.0f);
-    h.render (loud);
-    for (int ch = 0; ch < 2; ++ch)
+        juce::AudioBuffer<float> loud (2, 512);
+        testsignals::fillNoise (loud, 0.1f);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (loud.getWritePointer (ch, c.start), std::numeric_limits<float>::max(), c.length);
+        h.render (loud);
         EXPECT_TRUE (testsignals::allFinite (loud));
+        EXPECT_EQ (loud.getMagnitude (0, 512), 0.0f);   // silenced, not passed on
 
-    const auto after = h.render (0.2, [] (auto& b) { testsignals::fillNoise (b, 0.5f); });
-    EXPECT_TRUE (testsignals::allFinite (after));
+        const auto after = h.render (0.2, [] (auto& b) { testsignals::fillNoise (b, 0.5f); });
+        EXPECT_TRUE (testsignals::allFinite (after));
+    }
+}
+
+TEST (EngineRobustness, LargestFloatsThroughTheCombStayInsideItsBuffer)
+{
+    ProcessorHarness h;
+    h.set ("filterChar", 1.0f);
+    h.set ("envEnable", 1.0f);
+    const auto out = h.render (0.1, [] (auto& b)
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (ch, i, (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::max());
+    });
+    EXPECT_TRUE (testsignals::allFinite (out));
 }
 
 TEST (EngineRobustness, BlocksBeforePreparationOrDuringItPassUnchanged)

@@ -12,6 +12,7 @@
 
 #include <complex>
 #include <functional>
+#include <limits>
 #include <vector>
 
 // Everything in this file lives in its own namespace: the case records of other test files may
@@ -339,6 +340,31 @@ TEST (CombModel, DelayIsHeldToTheBuffer)
     }
 }
 
+TEST (CombModel, AnyDelayOrFrequencyReadsInsideTheBuffer)
+{
+    // A NaN or huge delay once became an index of INT_MIN: far outside the buffer.
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const auto bad : { nan, inf, -inf, 1.0e30f, -1.0e30f, -5.0f, 0.0f })
+    {
+        SCOPED_TRACE (bad);
+        CombFilter byFrequency, byDelay;
+        for (auto* comb : { &byFrequency, &byDelay })
+        {
+            comb->prepare (96000.0, -1.0f);
+            comb->feedback = 0.97f;
+        }
+        byFrequency.frequencyHz = bad;
+        byFrequency.updateDelay();
+        byDelay.delaySamples = bad;
+
+        for (auto* comb : { &byFrequency, &byDelay })
+            for (int i = 0; i < 10000; ++i)
+                ASSERT_TRUE (std::isfinite (comb->processSample (i % 7 == 0 ? 1.0f : 0.0f)));
+        EXPECT_GE (byFrequency.delaySamples, 1.0f);
+        EXPECT_LE (byFrequency.delaySamples, (float) byFrequency.buffer.size() - 2.0f);
+    }
+}
+
 TEST (CombModel, FeedbackFollowsTheResonance)
 {
     struct Case { float q; float feedback; };
@@ -534,7 +560,9 @@ class ModeSwitch : public ::testing::TestWithParam<std::tuple<ModeSwitchCase, bo
 
 TEST_P (ModeSwitch, CrossFadesWithoutAClick)
 {
-    const auto [c, hard] = GetParam();
+    // Not a structured binding: the lambdas below capture these, which clang before 16 refuses.
+    const auto c = std::get<0> (GetParam());
+    const auto hard = std::get<1> (GetParam());
     const double fs = 96000.0, hz = 1000.0;
     const bool bite = std::string (c.model) == "Bite";
 

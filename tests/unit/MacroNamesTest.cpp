@@ -189,6 +189,11 @@ TEST (MacroNamesOversampling, StoredChoiceIsReadAtConstructionAndClamped)
         { R"({"oversampling": 0, "theme": "white"})", 0 },
         { R"({"theme": "white"})", 1 },
         { R"([{"oversampling": 0}])", 1 },
+        { R"({"oversampling": -1e40})", 0 },                  // far outside int: held as a double first
+        { R"({"oversampling": 1e40})", 2 },
+        { R"({"oversampling": 12345678901234567890})", 2 },
+        { R"({"oversampling": -98765432109876543210})", 0 },
+        { R"({"oversampling": "2"})", 2 },
         { "garbage", 1 },
         { nullptr, 1 },
     };

@@ -59,28 +59,33 @@ TEST (PresetFile, FileWithoutNameIsNamedAfterTheFileAndJunkGivesNothing)
     ScopedUserDataFolder folder;
     const auto dir = folder.getRoot();
 
-    struct Case { const char* fileName; juce::String text; bool readable; const char* name; };
+    // The bytes of each file exactly as given.
+    struct Case { const char* fileName; std::string bytes; bool readable; const char* name; };
     const Case cases[] {
         { "My Kit.preset", "<KorvaPreset><PARAMS/></KorvaPreset>", true, "My Kit" },
         { "Kit", "<KorvaPreset><PARAMS/></KorvaPreset>", true, "Kit" },
         { "Named.preset", "<KorvaPreset name=\"Other\"><PARAMS/></KorvaPreset>", true, "Other" },
         { "Bare.preset", "<PARAMS/>", true, "Bare" },
+        { "Marked.preset", "\xEF\xBB\xBF<KorvaPreset name=\"\xC3\xBC\"><PARAMS/></KorvaPreset>", true, "\xC3\xBC" },
         { "NotXml.preset", "this is not xml at all <<<", false, "" },
         { "Empty.preset", "", false, "" },
-        { "Binary.preset", juce::String::repeatedString (juce::String::charToString (0xfffd), 50), false, "" },
+        { "Binary.preset", juce::String::repeatedString (juce::String::charToString (0xfffd), 50).toStdString(), false, "" },
+        { "Instruction.preset", "<o><??>S", false, "" },                  // froze the host at start-up
+        { "CutUtf8.preset", "<o>\xFF", false, "" },                      // read past the end
+        { "BadUtf8Inside.preset", "<KorvaPreset name=\"\xC3\"><PARAMS/></KorvaPreset>", false, "" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.fileName);
         const auto file = dir.getChildFile (c.fileName);
-        writeText (file, c.text);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
 
         const auto preset = PresetFile::readPresetFile (file, "PARAMS");
         ASSERT_EQ (preset.has_value(), c.readable);
         if (c.readable)
         {
-            EXPECT_EQ (preset->metadata.name, juce::String (c.name));
+            EXPECT_EQ (preset->metadata.name, juce::String::fromUTF8 (c.name));
         }
     }
 
@@ -88,6 +93,24 @@ TEST (PresetFile, FileWithoutNameIsNamedAfterTheFileAndJunkGivesNothing)
 
     dir.getChildFile ("Folder.preset").createDirectory();
     EXPECT_FALSE (PresetFile::readPresetFile (dir.getChildFile ("Folder.preset"), "PARAMS").has_value());
+}
+
+TEST (PresetFile, FrameworkXmlParserEndsOnInstructionsInTextAndCutUtf8)
+{
+    // Straight to the framework's parser, past the plug-in's own UTF-8 check.
+    EXPECT_EQ (juce::parseXML ("<o><??>S"), nullptr);
+    EXPECT_EQ (juce::parseXML ("<PARAMS><??>S"), nullptr);
+    const auto withInstruction = juce::parseXML ("<o>a<?pi x?>b</o>");
+    ASSERT_NE (withInstruction, nullptr);
+    EXPECT_EQ (withInstruction->getAllSubText(), "ab");
+
+    const char cut[] = "<a\xEB";
+    EXPECT_EQ (juce::parseXML (juce::String (juce::CharPointer_UTF8 (cut))), nullptr);
+
+    ScopedUserDataFolder folder;
+    const auto file = folder.getRoot().getChildFile ("cut.xml");
+    ASSERT_TRUE (file.replaceWithData ("<o>\xFF", 4));
+    EXPECT_EQ (juce::XmlDocument::parse (file), nullptr);
 }
 
 TEST (PresetFile, TagListsAreSplitTrimmedAndJoinedWithoutBlanks)
@@ -234,13 +257,31 @@ TEST (PresetFavouritesFile, ReadsKeysAndOlderLinesAndSkipsEmptyOnes)
     const auto file = folder.getRoot().getChildFile (".favourites");
 
     writeText (file, "b-key\r\n\r\nBass\tDeep\nuser:Drums\\Snare.preset\ra-key\n b \n");
-    const auto contents = FavouritesFile::read (file);
+    const auto contents = *FavouritesFile::read (file);
 
     EXPECT_EQ (contents.keys, (std::set<juce::String> { "a-key", "b-key", "user:Drums\\Snare.preset", " b " }));
     EXPECT_EQ (contents.legacyEntries, (std::set<juce::String> { "Bass\tDeep" }));
 
-    const auto missing = FavouritesFile::read (folder.getRoot().getChildFile ("none"));
+    const auto missing = *FavouritesFile::read (folder.getRoot().getChildFile ("none"));
     EXPECT_TRUE (missing.keys.empty() && missing.legacyEntries.empty());
+
+    // Lines that are not valid UTF-8 are dropped, the others kept.
+    const struct { const char* what; std::string bytes; std::set<juce::String> keys; } damaged[] {
+        { "stray lead byte", "\x7b\x0a\x67\xf1\x0a\x45\x0c", { "{", "E\x0c" } },
+        { "cut at the end", "a-key\r\nb\xE2\x82", { "a-key" } },
+        { "byte-order mark", "\xEF\xBB\xBF" "first\nsecond", { "first", "second" } },
+    };
+    for (const auto& d : damaged)
+    {
+        SCOPED_TRACE (d.what);
+        ASSERT_TRUE (file.replaceWithData (d.bytes.data(), d.bytes.size()));
+        EXPECT_EQ (FavouritesFile::read (file)->keys, d.keys);
+    }
+
+    // A file that is there but cannot be read is not the same as an empty one.
+    file.deleteFile();
+    file.createDirectory();
+    EXPECT_FALSE (FavouritesFile::read (file).has_value());
 }
 
 TEST (PresetFavouritesFile, WritesKeysInOrderWithCrLfAndEmptySetAsEmptyFile)

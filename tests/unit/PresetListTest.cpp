@@ -127,6 +127,9 @@ TEST_F (PresetList, RebuildKeepsTheCurrentPresetWhenItsRecordDisappears)
 TEST_F (PresetList, EmptyFolderAndNoFactoryPresetsGiveAnEmptyList)
 {
     makeManager();
+    // Construction alone (a host scanning the plug-in) creates nothing in the user's folder.
+    EXPECT_FALSE (userData.getRoot().getChildFile ("KORVA").exists());
+
     const auto json = manager->getPresetStateJson();
     EXPECT_EQ (json["presets"].getArray()->size(), 0);
     EXPECT_EQ ((int) json["current"]["index"], -1);
@@ -144,6 +147,8 @@ TEST_F (PresetList, LegacyFilesAreRewrittenOnceWithMetadataAndKeepTheirState)
     writeText (presetFile ("junk.preset"), "junk");
 
     makeManager();
+    EXPECT_TRUE (PresetFile::readPresetFile (presetFile ("Old.preset"), "PARAMS")->isLegacy);
+    manager->getPresetList();   // the first look at the list upgrades them
 
     const auto old = PresetFile::readPresetFile (presetFile ("Old.preset"), "PARAMS");
     ASSERT_TRUE (old.has_value());

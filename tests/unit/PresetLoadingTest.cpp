@@ -152,15 +152,36 @@ TEST_F (PresetLoading, UserPresetIsReadFromDiskOnEveryLoad)
     EXPECT_FLOAT_EQ (processor.value ("gain"), 0.6f);
 }
 
-TEST_F (PresetLoading, StateElementInOtherLetterCaseIsListedButChangesNoParameter)
+TEST_F (PresetLoading, StateElementInOtherLetterCaseLoads)
 {
     writeText (presetFile ("Odd.preset"),
                R"(<KorvaPreset uuid="u-odd" name="Odd"><params><PARAM id="gain" value="0.2"/></params></KorvaPreset>)");
+    writeText (presetFile ("Bare.preset"), R"(<Params uuid="u-bare"><PARAM id="gain" value="0.3"/></Params>)");
     manager->rebuildPresetList();
     loadAndSettle ("f-high");
 
     EXPECT_TRUE (manager->loadPreset ("u-odd"));
     EXPECT_EQ (current()["uuid"].toString(), "u-odd");
+    EXPECT_FLOAT_EQ (processor.value ("gain"), 0.2f);
+    EXPECT_EQ (processor.parameters.state.getType().toString(), "PARAMS");
+
+    const auto bare = std::find_if (manager->getPresetList().begin(), manager->getPresetList().end(),
+                                    [] (const PresetRecord& r) { return r.name == "Bare"; });
+    ASSERT_NE (bare, manager->getPresetList().end());
+    EXPECT_TRUE (manager->loadPreset (bare->key));
+    EXPECT_FLOAT_EQ (processor.value ("gain"), 0.3f);
+}
+
+TEST_F (PresetLoading, TreeOfAnotherTypeFailsBeforeItBecomesCurrent)
+{
+    makeManager ({ factoryPreset ("f-ok", "Ok", "", processor.stateXmlWith ("gain", 0.9)),
+                   factoryPreset ("f-other", "Other", "", R"(<Other><PARAM id="gain" value="0.2"/></Other>)") });
+    loadAndSettle ("f-ok");
+
+    EXPECT_FALSE (manager->loadPreset ("f-other"));
+    deliverPostedMessages();
+    EXPECT_EQ (current()["uuid"].toString(), "f-ok");
+    EXPECT_EQ (changeCount, 0);
     EXPECT_FLOAT_EQ (processor.value ("gain"), 0.9f);
 }
 

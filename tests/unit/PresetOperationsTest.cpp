@@ -1,5 +1,8 @@
 #include "PresetTestSupport.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace korva;
@@ -209,6 +212,51 @@ TEST_F (PresetOperations, RenameRefusals)
     EXPECT_TRUE (presetFile ("One.preset").existsAsFile());
 }
 
+namespace
+{
+// Marks a file immutable (no delete, even by root) for the object's lifetime; false when the
+// file system or the process's rights do not allow it.
+class ImmutableFile
+{
+public:
+    explicit ImmutableFile (const juce::File& f) : file (f) { applied = setFlag (true); }
+    ~ImmutableFile() { if (applied) setFlag (false); }
+    bool isApplied() const { return applied; }
+
+private:
+    bool setFlag (bool on)
+    {
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        auto ok = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close (fd);
+        return ok;
+    }
+
+    juce::File file;
+    bool applied = false;
+};
+} // namespace
+
+TEST_F (PresetOperations, RenameWhoseOldFileCannotBeRemovedFailsAndLeavesOneFile)
+{
+    ASSERT_TRUE (manager->savePreset ("Stuck", "", {}, "").wasOk());
+    const auto key = current()["uuid"].toString();
+
+    const ImmutableFile stuck (presetFile ("Stuck.preset"));
+    if (! stuck.isApplied())
+        GTEST_SKIP() << "this file system or user cannot make a file undeletable";
+
+    EXPECT_FALSE (manager->renamePreset (key, "Moved"));
+    EXPECT_TRUE (presetFile ("Stuck.preset").existsAsFile());
+    EXPECT_FALSE (presetFile ("Moved.preset").exists());
+    EXPECT_EQ (current()["name"].toString(), "Stuck");
+}
+
 TEST_F (PresetOperations, RenameOntoAnOccupiedPathLeavesTheOldFile)
 {
     ASSERT_TRUE (manager->savePreset ("Source", "", {}, "").wasOk());
@@ -268,4 +316,38 @@ TEST_F (PresetOperations, FavouritesAcceptUnknownKeysButNotTheEmptyOne)
     EXPECT_FALSE (manager->getPresetList()[(size_t) manager->indexOfKey ("f-1")].favourite);
     deliverPostedMessages();
     EXPECT_EQ (changeCount, 3);
+}
+
+TEST_F (PresetOperations, FavouritesOfTwoInstancesAddUpInTheFile)
+{
+    SmallProcessor otherProcessor;
+    PresetManager other (otherProcessor.parameters, "KORVA", "Tarnovela", "Ktvl", "1.1.0", {});
+
+    manager->setFavourite ("x", true);
+    other.setFavourite ("y", true);
+    EXPECT_EQ (presetFile (".favourites").loadFileAsString(), "x\r\ny");
+
+    manager->setFavourite ("z", true);
+    other.setFavourite ("x", false);
+    EXPECT_EQ (presetFile (".favourites").loadFileAsString(), "y\r\nz");
+
+    ASSERT_TRUE (manager->savePreset ("Shared", "", {}, "").wasOk());
+    const auto shared = current()["uuid"].toString();
+    other.setFavourite (shared, true);
+    ASSERT_TRUE (manager->deletePreset (shared));
+    EXPECT_EQ (presetFile (".favourites").loadFileAsString(), "y\r\nz");
+}
+
+TEST_F (PresetOperations, DamagedFavouritesLinesAreDroppedAndTheRestKept)
+{
+    manager.reset();
+    const char bytes[] { 0x7b, 0x0a, 0x67, (char) 0xf1, 0x0a, 0x45, 0x0c };
+    userData.presetsFolder().createDirectory();
+    ASSERT_TRUE (presetFile (".favourites").replaceWithData (bytes, sizeof (bytes)));
+    makeManager();
+
+    manager->setFavourite ("k", true);
+    juce::MemoryBlock written;
+    presetFile (".favourites").loadFileAsData (written);
+    EXPECT_EQ (written.toString(), "E\x0c\r\nk\r\n{");
 }

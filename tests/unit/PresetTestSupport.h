@@ -14,21 +14,24 @@
 namespace korva::test
 {
 
-/** Points TARNOVELA_USER_DATA_DIR at a fresh temporary folder for the object's lifetime. */
+/** Points HOME at a fresh temporary folder for the object's lifetime: on Linux the framework's
+    per-user application-data folder is $HOME/.config, so the plug-in's presets and settings land
+    in the temporary folder, and the plug-in itself needs no setting of its own for tests. */
 class ScopedUserDataFolder
 {
 public:
     ScopedUserDataFolder()
         // Random names, since ctest may run several test processes at once.
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+        : home (juce::File::getSpecialLocation (juce::File::tempDirectory)
                     .getNonexistentChildFile ("tarnovela-test-"
                                                   + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
                                               {}, false))
     {
-        root.createDirectory();
         if (const auto* old = std::getenv (variable))
             previous = old;
-        ::setenv (variable, root.getFullPathName().toRawUTF8(), 1);
+        ::setenv (variable, home.getFullPathName().toRawUTF8(), 1);
+        root = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+        root.createDirectory();
     }
 
     ~ScopedUserDataFolder()
@@ -37,15 +40,16 @@ public:
             ::setenv (variable, previous->c_str(), 1);
         else
             ::unsetenv (variable);
-        root.deleteRecursively();
+        home.deleteRecursively();
     }
 
+    /** The application-data folder inside the temporary home; it exists. */
     juce::File getRoot() const { return root; }
     juce::File presetsFolder() const { return root.getChildFile ("KORVA/Tarnovela/Presets"); }
 
 private:
-    static constexpr const char* variable = "TARNOVELA_USER_DATA_DIR";
-    juce::File root;
+    static constexpr const char* variable = "HOME";
+    juce::File home, root;
     std::optional<std::string> previous;
 };
 

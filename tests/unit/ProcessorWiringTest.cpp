@@ -46,6 +46,9 @@ protected:
 
 TEST_F (ProcessorWiring, ANewInstanceIsOnTheStartPresetUnmodified)
 {
+    // A host scanning the plug-in constructs it and goes: nothing may appear in the user's folder.
+    EXPECT_FALSE (userData.getRoot().getChildFile ("KORVA").exists());
+
     EXPECT_NE (processor->patchRandomizer, nullptr);
     EXPECT_EQ (manager().getCurrentKey(), "factory-start-0001");
     EXPECT_EQ (manager().getPresetStateJson()["current"]["name"].toString(), "Start");

@@ -36,7 +36,7 @@ void moveContinuousControls (ProcessorHarness& h, juce::Random& random)
 TEST (RealtimeSafety, TheCheckSeesAllocationsAndLocks)
 {
     if (! rtcheck::isAvailable())
-        GTEST_SKIP() << "the thread sanitizer replaces the allocation and lock hooks";
+        GTEST_SKIP() << "a sanitizer replaces the allocation and lock hooks";
 
     juce::CriticalSection lock;
     rtcheck::arm();
@@ -51,7 +51,7 @@ TEST (RealtimeSafety, TheCheckSeesAllocationsAndLocks)
 TEST (RealtimeSafety, ProcessingNeverAllocatesLocksOrWaits)
 {
     if (! rtcheck::isAvailable())
-        GTEST_SKIP() << "the thread sanitizer replaces the allocation and lock hooks";
+        GTEST_SKIP() << "a sanitizer replaces the allocation and lock hooks";
 
     for (int oversampling : { 0, 1, 2 })
     {
@@ -118,7 +118,7 @@ TEST (RealtimeSafety, FirstAutomationOfEveryParameterAllocatesNothing)
 TEST (RealtimeSafety, ABlockLargerThanPreparedAllocatesNothing)
 {
     if (! rtcheck::isAvailable())
-        GTEST_SKIP() << "the thread sanitizer replaces the allocation and lock hooks";
+        GTEST_SKIP() << "a sanitizer replaces the allocation and lock hooks";
 
     ProcessorHarness h (48000.0, 512, 1);
     juce::AudioBuffer<float> big (2, 6000);

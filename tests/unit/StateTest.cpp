@@ -40,6 +40,25 @@ juce::MemoryBlock chunkOf (const juce::String& xmlText)
     return block;
 }
 
+// A chunk made of exactly these text bytes after the header, with nothing behind them: a reader
+// that runs past the text runs past the data.
+juce::MemoryBlock rawChunk (const char* text, size_t numBytes)
+{
+    juce::MemoryBlock block;
+    const auto magic = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) numBytes);
+    block.append (&magic, 4);
+    block.append (&length, 4);
+    block.append (text, numBytes);
+    return block;
+}
+
+template <size_t n>
+juce::MemoryBlock rawChunk (const char (&text)[n])
+{
+    return rawChunk (text, n - 1);
+}
+
 void setLengthField (juce::MemoryBlock& chunk, juce::uint32 n)
 {
     const auto le = juce::ByteOrder::swapIfBigEndian (n);
@@ -246,6 +265,9 @@ TEST_F (PluginState, IgnoresUnreadableChunksEntirely)
                           auto* d = (char*) b.getData(); for (size_t i = 8; i + 1 < b.getSize(); ++i) d[i] = '#'; return b; }() },
         { "preset document", chunkOf (R"(<KorvaPreset format="1"><PARAMS/></KorvaPreset>)") },
         { "random bytes", [] { juce::MemoryBlock b (512); juce::Random r (7); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() },
+        { "processing instruction before text", rawChunk ("<PARAMS><??>S") },
+        { "UTF-8 sequence cut by the end", rawChunk ("<a\xEB") },
+        { "UTF-8 sequence cut inside the text", rawChunk ("<PARAMS>\xE2\x82</PARAMS>") },
     };
 
     for (const auto& [what, chunk] : chunks)
@@ -279,5 +301,44 @@ TEST_F (PluginState, AcceptsTheProcessorPartFollowedByTheWrapperBlock)
     setPlain ("volume", 3.0f);
     restore (processorPart);
     EXPECT_NEAR (plain (processor, "volume"), -6.0f, 0.01f);
+}
+} // namespace
+
+namespace
+{
+TEST_F (PluginState, ValuesThatAreNoNumberTakeTheDefaultAndAreNeverSavedBack)
+{
+    // The first case is a damaged project as it came from a host: one block with the Comb model
+    // and a NaN cutoff indexed its delay line far outside its buffer.
+    const std::pair<const char*, juce::MemoryBlock> chunks[] {
+        { "nan", rawChunk (R"(<PARAMS><PARAM id="filterChar" value="1"/><PARAM id="cutoff" value="nan"/></PARAMS>)") },
+        { "inf", rawChunk (R"(<PARAMS><PARAM id="filterChar" value="1"/><PARAM id="cutoff" value="inf"/></PARAMS>)") },
+        { "-inf", rawChunk (R"(<PARAMS><PARAM id="filterChar" value="1"/><PARAM id="cutoff" value="-inf"/></PARAMS>)") },
+    };
+    ASSERT_EQ (chunks[0].second.getSize(), 91u);
+
+    for (const auto& [what, chunk] : chunks)
+    {
+        SCOPED_TRACE (what);
+        KorvaLabAudioProcessor p;
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (plain (p, "filterChar"), 1.0f);
+        EXPECT_NEAR (plain (p, "cutoff"), 1000.0f, 0.01f);
+
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        const auto savedTree = juce::ValueTree::fromXml (*juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()));
+        EXPECT_NEAR (valueOf (savedTree, "cutoff"), 1000.0, 0.01);
+        for (const auto& child : savedTree)
+            EXPECT_TRUE (! child.hasProperty ("value") || std::isfinite ((double) child["value"])) << child["id"].toString();
+
+        p.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> block (2, 512);
+        block.clear();
+        block.setSample (0, 0, 1.0f);
+        juce::MidiBuffer midi;
+        p.processBlock (block, midi);
+        EXPECT_TRUE (std::isfinite (block.getMagnitude (0, 512)));
+    }
 }
 } // namespace

@@ -45,11 +45,62 @@ TEST_F (UiSettings, AnythingButAJsonObjectReadsAsEmpty)
     EXPECT_EQ (loadUiSettings().getDynamicObject()->getProperties().size(), 0);
 }
 
-TEST_F (UiSettings, StoreKeepsKeyOrderAndReplacesMalformedFiles)
+TEST_F (UiSettings, FilesThatDoNotReadAsSettingsAreMovedAsideNotWrittenOver)
 {
-    writeText (file(), "[\"an array\"]");
+    // Each of these once read as empty and was replaced by a file with the one key stored next,
+    // losing size, theme, oversampling and the page's settings.
+    const std::pair<const char*, std::string> damaged[] {
+        { "not JSON", R"({"editorW": 900, "theme": "white", )" },
+        { "an array", R"(["an array"])" },
+        { "not UTF-8", "{\"theme\": \"wh\xFFite\", \"editorW\": 900}" },
+        { "empty", "" },
+    };
+
+    for (const auto& [what, bytes] : damaged)
+    {
+        SCOPED_TRACE (what);
+        userData.getRoot().getChildFile ("KORVA/Tarnovela").deleteRecursively();
+        file().getParentDirectory().createDirectory();
+        ASSERT_TRUE (bytes.empty() ? file().create().wasOk() : file().replaceWithData (bytes.data(), bytes.size()));
+        const auto backup = getUnreadableUiSettingsBackup();
+
+        ASSERT_TRUE (storeUiSetting ("theme", "white"));
+        EXPECT_EQ (juce::JSON::toString (loadUiSettings(), true), R"({"theme": "white"})");
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (backup.existsAsFile());
+        backup.loadFileAsData (kept);
+        EXPECT_EQ (kept.toString().toStdString(), juce::String::fromUTF8 (bytes.data(), (int) bytes.size()).toStdString());
+    }
+
+    // A second damaged file does not replace the first backup.
+    const auto first = getUnreadableUiSettingsBackup().getSiblingFile ("ui-settings.unreadable.json");
+    writeText (first, "older");
+    writeText (file(), "damaged again {");
+    saveEditorSize (800, 600);
+    EXPECT_EQ (first.loadFileAsString(), "older");
+    EXPECT_EQ ((int) loadUiSettings()["editorW"], 800);
+}
+
+TEST_F (UiSettings, NumbersAreHeldToTheirRangeBeforeBecomingInts)
+{
+    struct Case { const char* json; int expected; };
+    const Case cases[] {
+        { R"({"w": 1000})", 1000 }, { R"({"w": 100})", 320 }, { R"({"w": 5000})", 2400 }, { R"({"w": 700.9})", 700 },
+        { R"({"w": 1e40})", 2400 }, { R"({"w": -1e40})", 320 }, { R"({"w": 12345678901234567890})", 2400 },
+        { R"({"w": -12345678901234567890})", 320 }, { R"({"w": "abc"})", 320 }, { R"({"w": true})", 320 },
+        { R"({"x": 1})", 640 }, { R"([1])", 640 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.json);
+        EXPECT_EQ (intSetting (juce::JSON::parse (c.json), "w", 640, 320, 2400), c.expected);
+    }
+}
+
+TEST_F (UiSettings, StoreKeepsKeyOrder)
+{
     ASSERT_TRUE (storeUiSetting ("theme", "white"));
-    EXPECT_EQ (juce::JSON::toString (loadUiSettings(), true), R"({"theme": "white"})");
 
     ASSERT_TRUE (storeUiSetting ("oversampling", 2));
     ASSERT_TRUE (storeUiSetting ("theme", "dark"));

@@ -1,0 +1,40 @@
+#include "presets/TextDecoding.h"
+
+namespace korva
+{
+
+std::optional<juce::String> decodeText (const void* data, size_t numBytes)
+{
+    if (numBytes == 0)
+        return juce::String();
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    // UTF-16 is converted by the framework unit by unit and cannot leave the buffer.
+    if (numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                          || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        return juce::String::createStringFromData (data, (int) numBytes);
+
+    if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        numBytes -= 3;
+    }
+
+    if (numBytes > (size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (bytes, (int) numBytes);
+}
+
+std::optional<juce::String> readTextFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return std::nullopt;
+
+    return decodeText (bytes.getData(), bytes.getSize());
+}
+
+} // namespace korva
