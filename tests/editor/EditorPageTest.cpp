@@ -87,6 +87,7 @@ TEST_F (EditorPage, APageChangeReachesTheProcessorInsideAGesture)
 
     HostSide host;
     processor().addListener (&host);
+    const juce::ScopeGuard stopListening { [&] { processor().removeListener (&host); } };
     const auto index = processor().parameters.getParameter ("resonance")->getParameterIndex();
 
     // What the page's slider does while the user drags it.
@@ -99,7 +100,6 @@ TEST_F (EditorPage, APageChangeReachesTheProcessorInsideAGesture)
 
     ASSERT_TRUE (pumpUntil ([&] { return host.events.contains ("end " + juce::String (index)); }, 3000))
         << host.events.joinIntoString (", ").toStdString();
-    processor().removeListener (&host);
 
     EXPECT_EQ (host.events[0], "begin " + juce::String (index));
     EXPECT_TRUE (host.events[1].startsWith ("change " + juce::String (index)));

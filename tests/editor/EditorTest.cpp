@@ -3,6 +3,10 @@
 
 #include "presets/PresetManager.h"
 
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace
 {
 juce::Colour backgroundOf (KorvaLabAudioProcessorEditor& editor)
@@ -91,6 +95,41 @@ TEST_F (EditorWindow, CountsItselfOpenAndUnhooksOnClose)
     // A preset change after the window closed calls into nothing.
     p.presetManager->markModified();
     pump (120);
+}
+
+/** The framework's web process for this editor: the child started through its helper program. */
+int webProcessOfThisProcess()
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        if (pid > 0 && fields.size() > 3 && fields[2].getIntValue() == (int) getpid()
+            && entry.getFile().getChildFile ("cmdline").loadFileAsString().contains ("juce_linux_subprocess"))
+            return pid;
+    }
+    return 0;
+}
+
+TEST_F (EditorWindow, OutlivesItsWebProcess)
+{
+    // Hosts that leave SIGPIPE at its default must not be ended by writing to a web process that
+    // has gone (crashed, or killed by the system).
+    const auto previous = std::signal (SIGPIPE, SIG_DFL);
+    auto& window = openEditor();
+    pump (300);
+
+    const auto web = webProcessOfThisProcess();
+    ASSERT_GT (web, 0);
+    ::kill (web, SIGKILL);
+    pump (200);
+
+    for (int tick = 0; tick < 5; ++tick)
+        window.timerCallback();
+    window.pushPresetState();
+    closeEditor();
+    std::signal (SIGPIPE, previous);
 }
 
 TEST_F (EditorWindow, OpensWithoutAPresetManager)

@@ -1,12 +1,13 @@
 // Opens the built bundle's window the way a DAW does: the framework's VST3 hosting asks the
 // plug-in for its view and embeds it in a top-level window, here under Xvfb with WebKitGTK.
 // The page must boot in the real web view and size the window through the bridge.
-#include "HostedEditorSupport.h"
-
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
 #include <unistd.h>
+
+extern juce::String tarnovelaBundlePath();
 
 namespace juce::detail
 {
@@ -16,6 +17,39 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+juce::File settingsFile()
+{
+    const auto root = juce::SystemStats::getEnvironmentVariable ("TARNOVELA_USER_DATA_DIR", {});
+    return juce::File::getCurrentWorkingDirectory().getChildFile (root)
+        .getChildFile ("KORVA").getChildFile ("Tarnovela").getChildFile ("ui-settings.json");
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, tarnovelaBundlePath());
+    if (found.isEmpty())
+        return {};
+
+    juce::String error;
+    return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+}
+
+/** Runs the message loop until the condition holds or the time is up. */
+template <typename Condition>
+bool pumpUntil (Condition condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
 
 /** The host's window: a plain top-level component holding the plug-in's view. */
 struct HostWindow : juce::Component
@@ -39,9 +73,9 @@ struct HostWindow : juce::Component
 
 TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
 {
-    hostedSettingsFile().deleteFile();
+    settingsFile().deleteFile();
 
-    auto plugin = loadHostedPlugin();
+    auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
 
@@ -50,7 +84,7 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 640);
     EXPECT_EQ (editor->getHeight(), 535);
-    EXPECT_FALSE (hostedSettingsFile().exists()) << "opening the window writes nothing";
+    EXPECT_FALSE (settingsFile().exists()) << "opening the window writes nothing";
 
     {
         HostWindow window (*editor);
@@ -62,8 +96,8 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
         std::printf ("page's size request arrived %d ms after the window was opened\n", (int) ms);
 
         // It is stored for the next window.
-        ASSERT_TRUE (pumpUntil ([&] { return hostedSettingsFile().existsAsFile(); }, 2000));
-        const auto stored = juce::JSON::parse (hostedSettingsFile());
+        ASSERT_TRUE (pumpUntil ([&] { return settingsFile().existsAsFile(); }, 2000));
+        const auto stored = juce::JSON::parse (settingsFile());
         EXPECT_EQ ((int) stored["editorW"], editor->getWidth());
         EXPECT_EQ ((int) stored["editorH"], editor->getHeight());
 
@@ -73,6 +107,7 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
     editor.reset();
     plugin.reset();
 }
+
 //==============================================================================
 /** CPU time, in clock ticks, of this process and of every process below it (the web view's),
     by process name. */
@@ -105,7 +140,7 @@ std::map<juce::String, long long> processTreeTicks()
 // Measured, not asserted: run by hand with --gtest_also_run_disabled_tests.
 TEST (HostedEditor, DISABLED_MeasuresIdleCpuOfTheWholeProcessTree)
 {
-    auto plugin = loadHostedPlugin();
+    auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());

@@ -14,11 +14,14 @@
 
 juce::String tarnovelaBundlePath();
 
+/** The page's settings file as the plug-in finds it: in the per-user application-data folder (which
+    follows $HOME, the tests' own), or in the folder TARNOVELA_USER_DATA_DIR names in its place. */
 inline juce::File hostedSettingsFile()
 {
-    const auto root = juce::SystemStats::getEnvironmentVariable ("TARNOVELA_USER_DATA_DIR", {});
-    return juce::File::getCurrentWorkingDirectory().getChildFile (root)
-        .getChildFile ("KORVA").getChildFile ("Tarnovela").getChildFile ("ui-settings.json");
+    const auto overridden = juce::SystemStats::getEnvironmentVariable ("TARNOVELA_USER_DATA_DIR", {});
+    const auto root = overridden.isNotEmpty() ? juce::File::getCurrentWorkingDirectory().getChildFile (overridden)
+                                              : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    return root.getChildFile ("KORVA").getChildFile ("Tarnovela").getChildFile ("ui-settings.json");
 }
 
 inline std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin()
