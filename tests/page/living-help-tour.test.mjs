@@ -53,6 +53,8 @@ test("hover help: a head without an entry leaves the bubble as it is; a click ou
   const { page } = await harness.open({ settings: { tourSeen: true } });
   await settle(page);
   await page.click("#titleTip");
+  await hover(page, "#easyRing");
+  assert.equal((await bubble(page)).cap, "MACRO 1");
   await hover(page, "#modeToggle");
   const before = await bubble(page);
   await hover(page, ".easy-engine .ehead");

@@ -51,6 +51,7 @@ export function initMacroRing() {
   const label = document.getElementById("easyM1Val");
   const glow = document.getElementById("m1Glow");
   if (!box) return;
+  box.dataset.tip = "macro1center";  // hover help explains the ring as Macro 1
   let ticks = "";
   for (let i = 0; i <= 20; ++i) {
     const a = START + (SWEEP * i) / 20, major = i % 5 === 0;
