@@ -1,8 +1,7 @@
 // Opens the built bundle's window the way a DAW does: the framework's VST3 hosting asks the
 // plug-in for its view and embeds it in a top-level window, here under Xvfb with WebKitGTK.
 // The page must boot in the real web view and size the window through the bridge.
-#include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostedEditorSupport.h"
 
 #include <map>
 #include <unistd.h>
@@ -18,11 +17,10 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
+// Where the plug-in keeps it, with or without the tests' folder override.
 juce::File settingsFile()
 {
-    const auto root = juce::SystemStats::getEnvironmentVariable ("TARNOVELA_USER_DATA_DIR", {});
-    return juce::File::getCurrentWorkingDirectory().getChildFile (root)
-        .getChildFile ("KORVA").getChildFile ("Tarnovela").getChildFile ("ui-settings.json");
+    return hostedSettingsFile();
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
