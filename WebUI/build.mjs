@@ -27,7 +27,9 @@ await esbuild.build({
   bundle: true,
   format: "iife",
   target: ["es2020"],
-  charset: "utf8",
+  // ASCII only: every other character is written as an escape, so the page reads right whatever
+  // encoding the web view assumes for the bundle.
+  charset: "ascii",
   legalComments: "none",
   logLevel: "warning",
   alias: { "juce-framework-frontend": juceLibrary },

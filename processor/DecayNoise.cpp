@@ -1,6 +1,7 @@
 // Decay noise: a second noise, band-limited like the cutoff noise, added in front of the filter.
 // In follow mode it rises and falls with the input; in trigger mode each transient fires a burst.
 #include "processor/PluginProcessor.h"
+#include "processor/ModulationScaling.h"
 
 void KorvaLabAudioProcessor::setUpDecayNoise (BlockContext& ctx)
 {
@@ -9,7 +10,7 @@ void KorvaLabAudioProcessor::setUpDecayNoise (BlockContext& ctx)
     ctx.decayTrigger = core.ndMode->load() > 0.5f;
 
     const auto releaseSum = modulation.blockSums[(size_t) korva::ModTarget::NdRelease];
-    const auto releaseMs = juce::jlimit (5.0f, 500.0f, core.ndRelease->load() * std::exp2 (2.0f * releaseSum));
+    const auto releaseMs = juce::jlimit (5.0f, 500.0f, core.ndRelease->load() * std::exp2 (korva::modscale::decayReleaseOctaves * releaseSum));
     decay.decayReleaseCoefficient = 1.0f - std::exp (-1.0f / ((float) preparedSampleRate * releaseMs * 0.001f));
     decayLevelSmoother.setTargetValue (core.ndLevel->load());
 }

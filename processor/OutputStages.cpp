@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "dsp/FastMath.h"
+#include "processor/ModulationScaling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +94,7 @@ void KorvaLabAudioProcessor::setGranularSettings()
                      ? 0.0f
                      : juce::jlimit (0.0f, 1.0f, core.grMix->load() + sums[(size_t) korva::ModTarget::GrMix]);
     granular.grainMixSmoother.setTargetValue (granular.mix);
-    granular.sprayMs = juce::jlimit (0.0f, 250.0f, core.grSpray->load() + 250.0f * sums[(size_t) korva::ModTarget::GrSpray]);
+    granular.sprayMs = juce::jlimit (0.0f, 250.0f, core.grSpray->load() + korva::modscale::grainSprayMs * sums[(size_t) korva::ModTarget::GrSpray]);
 }
 
 void KorvaLabAudioProcessor::handleFinishSwitch (BlockContext& ctx)

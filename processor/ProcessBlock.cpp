@@ -4,13 +4,14 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/FilterModels.h"
+#include "processor/ModulationScaling.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr float kLfoCutOctaves = 9.966f;  // the 20 Hz to 20 kHz range in octaves
-constexpr float kFbMax = 0.45f;
+constexpr float kLfoCutOctaves = korva::modscale::cutoffOctaves;
+constexpr float kFbMax = korva::modscale::feedback;
 constexpr int comb = 1;
 
 using T = ModulationTargets::Target;
@@ -163,13 +164,13 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         filters.waveshaper.setDrive (drive);
         volumeModulation[i] = sums[T::vol];
         mixModulation[i] = sums[T::mix];
-        const auto feedback = juce::jlimit (0.0f, kFbMax, feedbackSmoother.getNextValue() + 0.45f * sums[T::fbAmount]);
+        const auto feedback = juce::jlimit (0.0f, kFbMax, feedbackSmoother.getNextValue() + korva::modscale::feedback * sums[T::fbAmount]);
 
         const auto decayEnergy = runDecayDetector (i, sums[T::ndLevel], ctx);
 
         const auto amount = juce::jlimit (0.0f, 1.0f, amountBase + sums[T::amount]);
         const auto cutoffOffset = kLfoCutOctaves * sums[T::cutoff];
-        const auto q = juce::jlimit (0.1f, 10.0f, resonanceBase + 9.9f * sums[T::reso]);
+        const auto q = juce::jlimit (0.1f, 10.0f, resonanceBase + korva::modscale::resonance * sums[T::reso]);
         const auto softClip = juce::jlimit (0.0f, 1.0f, (q - 2.0f) * 0.5f);
         if (! juce::exactlyEqual (q, gainQ))
         {

@@ -115,7 +115,9 @@ TEST_F (EditorPage, SendsVizAndThePresetStateBeforeTheMacroNames)
     evaluate (R"(window.__order = []; window.__viz = null;
         for (const id of ["presetState", "macroNames"])
             window.__JUCE__.backend.addEventListener(id, () => window.__order.push(id));
-        window.__JUCE__.backend.addEventListener("viz", v => window.__viz = v);
+        // Keep the event that carried the transient: the next ticks send it as 0 again, and a busy
+        // page may not be asked before they arrive.
+        window.__JUCE__.backend.addEventListener("viz", v => { if (window.__viz === null || v.hit === 0.5) window.__viz = v; });
         true)");
 
     processor().vizSnapshot.hit.store (0.5f);

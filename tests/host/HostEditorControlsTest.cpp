@@ -165,30 +165,6 @@ TEST_F (HostedControls, HostAutomationMovesTheKnob)
     EXPECT_NEAR (width.getValue(), 0.75f, 0.03f);
 }
 
-/** The window's pixels as the X server shows them (Xvfb keeps every window's contents). */
-juce::Image grab (juce::Rectangle<int> area)
-{
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return {};
-
-    juce::Image picture;
-    if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                                 (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
-    {
-        picture = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto p = XGetPixel (image, x, y);
-                picture.setPixelAt (x, y, juce::Colour ((juce::uint8) (p >> 16), (juce::uint8) (p >> 8), (juce::uint8) p));
-            }
-        XDestroyImage (image);
-    }
-    XCloseDisplay (display);
-    return picture;
-}
-
 struct Shot
 {
     const char* mode;
@@ -221,36 +197,6 @@ INSTANTIATE_TEST_SUITE_P (EasyAndPro, Screenshots,
                           ::testing::Values (Shot { "easy", "normal", 1.0 }, Shot { "easy", "large", 1.3 },
                                              Shot { "pro", "normal", 1.0 }, Shot { "pro", "large", 1.3 }),
                           [] (const auto& test) { return std::string (test.param.mode) + "_" + test.param.size; });
-
-/** CPU time (user + system) of this process and every process it started, in seconds. */
-double processTreeCpuSeconds()
-{
-    const auto ticks = (double) sysconf (_SC_CLK_TCK);
-    std::map<int, int> parentOf;
-    std::map<int, double> cpuOf;
-    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
-    {
-        const auto pid = entry.getFileName().getIntValue();
-        if (pid <= 0)
-            continue;
-        const auto stat = entry.getChildFile ("stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
-        if (fields.size() < 14)
-            continue;
-        parentOf[pid] = fields[2].getIntValue();                                          // ppid
-        cpuOf[pid] = (fields[12].getLargeIntValue() + fields[13].getLargeIntValue()) / ticks; // utime, stime
-    }
-    const auto self = (int) getpid();
-    double total = 0.0;
-    for (const auto& [pid, cpu] : cpuOf)
-        for (auto p = pid; p > 1; p = parentOf.count (p) ? parentOf[p] : 0)
-            if (p == self)
-            {
-                total += cpu;
-                break;
-            }
-    return total;
-}
 
 TEST_F (HostedControls, EditorLoadWhileTheHostAutomatesTenParameters)
 {

@@ -1,8 +1,7 @@
 // Opens the built bundle's window the way a DAW does: the framework's VST3 hosting asks the
 // plug-in for its view and embeds it in a top-level window, here under Xvfb with WebKitGTK.
 // The page must boot in the real web view and size the window through the bridge.
-#include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostedEditorSupport.h"
 
 #include <map>
 #include <unistd.h>
@@ -18,11 +17,10 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
+// Where the plug-in keeps it.
 juce::File settingsFile()
 {
-    // The test command gives the host a home folder of its own.
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("KORVA").getChildFile ("Tarnovela").getChildFile ("ui-settings.json");
+    return hostedSettingsFile();
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin()

@@ -3,16 +3,23 @@
 // page's settings file in the test's user-data folder, and a message loop run until a condition.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+
+// Test framework before X11: X11's macros (None, Bool...) would break its declarations.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
 juce::String tarnovelaBundlePath();
 
-/** The page's settings file as the plug-in finds it: in the per-user application-data folder (which
-    follows $HOME, the tests' own), or in the folder TARNOVELA_USER_DATA_DIR names in its place. */
+/** The page's settings file as the plug-in finds it: in the per-user application-data folder, which
+    follows $HOME (the tests' own). */
 inline juce::File hostedSettingsFile()
 {
-    const auto overridden = juce::SystemStats::getEnvironmentVariable ("TARNOVELA_USER_DATA_DIR", {});
-    const auto root = overridden.isNotEmpty() ? juce::File::getCurrentWorkingDirectory().getChildFile (overridden)
-                                              : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    return root.getChildFile ("KORVA").getChildFile ("Tarnovela").getChildFile ("ui-settings.json");
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("KORVA").getChildFile ("Tarnovela").getChildFile ("ui-settings.json");
 }
 
 inline std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin()
@@ -39,4 +46,58 @@ bool pumpUntil (Condition condition, int timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+/** The window's pixels as the X server shows them (Xvfb keeps every window's contents). */
+inline juce::Image grab (juce::Rectangle<int> area)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    juce::Image picture;
+    if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                 (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        picture = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto p = XGetPixel (image, x, y);
+                picture.setPixelAt (x, y, juce::Colour ((juce::uint8) (p >> 16), (juce::uint8) (p >> 8), (juce::uint8) p));
+            }
+        XDestroyImage (image);
+    }
+    XCloseDisplay (display);
+    return picture;
+}
+
+/** CPU time (user + system) of this process and every process it started, in seconds. */
+inline double processTreeCpuSeconds()
+{
+    const auto ticks = (double) sysconf (_SC_CLK_TCK);
+    std::map<int, int> parentOf;
+    std::map<int, double> cpuOf;
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto pid = entry.getFileName().getIntValue();
+        if (pid <= 0)
+            continue;
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        if (fields.size() < 14)
+            continue;
+        parentOf[pid] = fields[2].getIntValue();                                          // ppid
+        cpuOf[pid] = (fields[12].getLargeIntValue() + fields[13].getLargeIntValue()) / ticks; // utime, stime
+    }
+    const auto self = (int) getpid();
+    double total = 0.0;
+    for (const auto& [pid, cpu] : cpuOf)
+        for (auto p = pid; p > 1; p = parentOf.count (p) ? parentOf[p] : 0)
+            if (p == self)
+            {
+                total += cpu;
+                break;
+            }
+    return total;
 }

@@ -2,6 +2,7 @@
 // own copies of ids, ranges, defaults, choice lists and modulation targets against the one source,
 // and so that the page tests' stand-in for the editor can announce the same relays.
 //   tarnovela_page_tables <output.json>
+#include "processor/ModulationScaling.h"
 #include "processor/ParameterTable.h"
 
 #include <juce_core/juce_core.h>
@@ -65,6 +66,38 @@ juce::Array<juce::var> targetNames (const std::vector<ModTarget>& order)
     return names;
 }
 
+const char* scalingKindName (modscale::Kind kind)
+{
+    switch (kind)
+    {
+        case modscale::Kind::octaves: return "octaves";
+        case modscale::Kind::gain: return "gain";
+        case modscale::Kind::add: break;
+    }
+    return "add";
+}
+
+// The engine's scaling of the targets whose controls carry rings, with the parameter's range.
+juce::Array<juce::var> modScaling()
+{
+    juce::Array<juce::var> list;
+    for (const auto& s : modscale::displayedTargets)
+    {
+        const auto* d = findParameterDefinition (s.parameterId);
+        jassert (d != nullptr);
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("id", s.parameterId);
+        o->setProperty ("target", modTargetTable()[(size_t) s.target].name);
+        o->setProperty ("type", scalingKindName (s.kind));
+        o->setProperty ("start", d->range.start);
+        o->setProperty ("span", d->range.end - d->range.start);
+        o->setProperty ("skew", d->range.skew);
+        o->setProperty ("factor", s.perUnit);
+        list.add (juce::var (o));
+    }
+    return list;
+}
+
 juce::var tables()
 {
     juce::Array<juce::var> parameters;
@@ -97,6 +130,7 @@ juce::var tables()
     root->setProperty ("parameters", parameters);
     root->setProperty ("modTargets", targets);
     root->setProperty ("modSources", sources);
+    root->setProperty ("modScaling", modScaling());
     return juce::var (root);
 }
 } // namespace

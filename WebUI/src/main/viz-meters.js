@@ -1,0 +1,28 @@
+// Easy-mode level meters: a linear dB scale from -48 dB to 0 dB with a decaying peak tick.
+import { VIZ } from "./viz.js";
+
+export const DB_FLOOR = -48;
+
+export function meterHeight(rms) {
+  if (!(rms > 0)) return 0;
+  return Math.min(1, Math.max(0, (20 * Math.log10(rms) - DB_FLOOR) / -DB_FLOOR));
+}
+
+export function initMeters() {
+  const meters = [["mtIn", "inLvl"], ["mtOut", "outLvl"]].map(([id, key]) => {
+    const el = document.getElementById(id);
+    return el && { key, fill: el.querySelector(".mtfill"), peakEl: el.querySelector(".mtpeak"), peak: 0 };
+  }).filter(Boolean);
+  const panel = document.querySelector(".easy-engine");
+  const frame = () => {
+    requestAnimationFrame(frame);
+    if (!document.body.classList.contains("mode-easy") || !panel || panel.offsetParent === null) return;
+    for (const m of meters) {
+      const h = meterHeight(VIZ[m.key]);
+      m.peak = Math.max(0.96 * m.peak, h);
+      if (m.fill) m.fill.style.height = (h * 100).toFixed(1) + "%";
+      if (m.peakEl) m.peakEl.style.bottom = (m.peak * 100).toFixed(1) + "%";
+    }
+  };
+  requestAnimationFrame(frame);
+}
