@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+void registerProcessBlockBenchmarks();
+
 int main (int argc, char** argv)
 {
     // Whatever a benchmark's processor writes goes below a home folder of the benchmarks' own,
@@ -10,6 +12,7 @@ int main (int argc, char** argv)
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tarnovela-bench-home");
     ::setenv ("HOME", scratch.getFullPathName().toRawUTF8(), 1);
 
+    registerProcessBlockBenchmarks();
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

@@ -1,11 +1,20 @@
-// Whole-engine cost: processBlock at 48 kHz stereo in blocks of 512, per oversampling factor,
-// with the start settings and with every stage on and many targets modulated.
+// Whole-engine cost, printed as real-time factors ("realtime_x": seconds of 48 kHz stereo audio
+// processed per second of CPU): processBlock for every factory preset at 1x, 2x and 4x
+// oversampling, restored as a host restores a session (the plug-in state through
+// setStateInformation); every stage on with many targets modulated; the start preset at block
+// sizes from 32 to 2048; and the construction of one instance.
+#include "presets/FactoryPresets.h"
+#include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 namespace
 {
+constexpr double rate = 48000.0;
+
 void setPlain (KorvaLabAudioProcessor& p, const char* id, float value)
 {
     auto* param = p.parameters.getParameter (id);
@@ -29,43 +38,125 @@ void switchEverythingOn (KorvaLabAudioProcessor& p)
         setPlain (p, id, v);
 }
 
-void runProcessBlock (benchmark::State& state, bool everything)
+/** The state a host would have saved with the given factory preset loaded. */
+juce::MemoryBlock stateWithPreset (const juce::String& key)
 {
-    KorvaLabAudioProcessor p;
-    // The start settings: a high cut wide open, its noise amount brought in by the first macro.
-    setPlain (p, "filterType", 2);
-    setPlain (p, "cutoff", 20000);
-    setPlain (p, "resonance", 0.1f);
-    setPlain (p, "amount", 0);
-    setPlain (p, "macro1", 0.715f);
-    setPlain (p, "macro1ToAmount", 1);
-    setPlain (p, "macro2ToCutoff", -1);
-    setPlain (p, "macro3ToReso", 1);
-    if (everything)
-        switchEverythingOn (p);
+    KorvaLabAudioProcessor source;
+    source.presetManager->loadFactoryPresetSync (key);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    return state;
+}
 
-    p.oversamplingIndex = (int) state.range (0);
-    p.setRateAndBufferSizeDetails (48000.0, 512);
-    p.prepareToPlay (48000.0, 512);
+/** Stereo noise at -10 dBFS RMS, long enough that the blocks do not repeat every iteration;
+    made once, outside the timing. */
+const juce::AudioBuffer<float>& inputNoise()
+{
+    static const auto noise = []
+    {
+        juce::AudioBuffer<float> b (2, 1 << 16);
+        juce::Random random (1);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (ch, i, 0.55f * (random.nextFloat() - 0.5f));
+        return b;
+    }();
+    return noise;
+}
 
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::Random random (1);
+/** Times processBlock on a prepared processor; the input is copied in before every block. */
+void timeBlocks (benchmark::State& state, KorvaLabAudioProcessor& p, int oversamplingIndex, int blockSize)
+{
+    p.oversamplingIndex = oversamplingIndex;
+    p.setRateAndBufferSizeDetails (rate, blockSize);
+    p.prepareToPlay (rate, blockSize);
+
+    const auto& noise = inputNoise();
+    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
+    int position = 0;
+    const auto processNextBlock = [&]
+    {
+        if (position + blockSize > noise.getNumSamples())
+            position = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, noise, ch, position, blockSize);
+        position += blockSize;
+        p.processBlock (buffer, midi);
+    };
+
+    // Settle the ramps and let the echoes build, as a host does before the part that counts.
+    for (int warm = 0; warm < (int) rate / blockSize; ++warm)
+        processNextBlock();
+
     for (auto _ : state)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample (ch, i, 0.3f * (random.nextFloat() - 0.5f));
-        p.processBlock (buffer, midi);
+        processNextBlock();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.SetItemsProcessed (state.iterations() * 512);
-    state.counters["realtime_x"] = benchmark::Counter ((double) state.iterations() * 512 / 48000.0, benchmark::Counter::kIsRate);
+
+    const auto samples = (double) state.iterations() * blockSize;
+    state.SetItemsProcessed ((int64_t) samples);
+    state.counters["realtime_x"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
 }
+
+void factoryPreset (benchmark::State& state, const juce::String& key)
+{
+    const auto presetState = stateWithPreset (key);
+    KorvaLabAudioProcessor p;
+    p.setStateInformation (presetState.getData(), (int) presetState.getSize());
+    timeBlocks (state, p, (int) state.range (0), 512);
+}
+
+void everythingOn (benchmark::State& state)
+{
+    KorvaLabAudioProcessor p;
+    switchEverythingOn (p);
+    timeBlocks (state, p, (int) state.range (0), 512);
+}
+
+void startPresetBlockSizes (benchmark::State& state)
+{
+    KorvaLabAudioProcessor p;  // a new instance starts on the start preset
+    timeBlocks (state, p, 1, (int) state.range (0));
+}
+
+void construction (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        KorvaLabAudioProcessor p;
+        benchmark::DoNotOptimize (&p);
+    }
+}
+
 } // namespace
 
-static void ProcessBlockStartSettings (benchmark::State& state) { runProcessBlock (state, false); }
-static void ProcessBlockEverythingOn (benchmark::State& state) { runProcessBlock (state, true); }
+/** Called by main once the user-data folder points at scratch space: restoring the presets makes
+    processors, and a processor creates its preset folder. One benchmark per factory preset, in the
+    factory set's order, named by the preset. */
+void registerProcessBlockBenchmarks()
+{
+    // A fixed number of blocks instead of a fixed time, for instruction counts under callgrind.
+    const auto* fixed = std::getenv ("TARNOVELA_BENCH_BLOCKS");
+    const auto blocks = fixed != nullptr ? std::atoi (fixed) : 0;
+    const auto timed = [blocks] (benchmark::internal::Benchmark* b)
+    {
+        if (blocks > 0)
+            b->Iterations (blocks);
+        return b;
+    };
 
-BENCHMARK (ProcessBlockStartSettings)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK (ProcessBlockEverythingOn)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+    for (const auto& preset : korva::buildFactoryPresetList())
+    {
+        const auto name = "FactoryPreset/" + preset.name.replaceCharacter (' ', '_');
+        timed (benchmark::RegisterBenchmark (name.toRawUTF8(), factoryPreset, preset.uuid))
+            ->ArgName ("os")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+    }
+
+    timed (benchmark::RegisterBenchmark ("EverythingOn", everythingOn))
+        ->ArgName ("os")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+    timed (benchmark::RegisterBenchmark ("StartPreset2x", startPresetBlockSizes))
+        ->ArgName ("block")->RangeMultiplier (2)->Range (32, 2048)->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark ("Construction", construction)->Unit (benchmark::kMillisecond);
+}

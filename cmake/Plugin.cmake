@@ -30,6 +30,11 @@ target_compile_definitions(Tarnovela PUBLIC
     JUCE_WEB_BROWSER=1
     JUCE_VST3_CAN_REPLACE_VST2=0)
 
+# The engine's vector paths (both channels of a filter at once; vector tanh, exp2, log2): Debian's
+# header-only xsimd. Only its headers: Debian's package target also links a library it does not need.
+find_path(TARNOVELA_XSIMD_INCLUDE_DIR xsimd/xsimd.hpp REQUIRED)
+target_include_directories(Tarnovela SYSTEM PUBLIC "${TARNOVELA_XSIMD_INCLUDE_DIR}")
+
 target_link_libraries(Tarnovela
     PRIVATE
         juce::juce_audio_utils

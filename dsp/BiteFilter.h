@@ -6,6 +6,12 @@
 // [−1, 1]), a DC blocker, then a 15.5 kHz low-pass biquad pair with a soft clipper between its
 // halves. One instance serves both channels; g and k are per channel and set by the owner
 // (setBiteModelParameters in FilterModels.h). A change of type cross-fades per channel.
+//
+// The engine runs both channels at once (processStereo): the same arithmetic in a register of two
+// doubles, except the band-pass node's tanh, which is xsimd's vector tanh (within a few units in
+// the last place of the library's scalar one). processSample() is the one-channel form.
+
+#include <xsimd/xsimd.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +36,14 @@ struct BiteFilter
     int crossfadeLength = 1;
     int crossfadeRemaining[maxChannels] {};
     double dcCoefficient = 0.0;
-    double g[maxChannels] {};
-    double k[maxChannels] {};
-    double s1[maxChannels] {};
-    double s2[maxChannels] {};
+    alignas (16) double g[maxChannels] {};
+    alignas (16) double k[maxChannels] {};
+    alignas (16) double s1[maxChannels] {};
+    alignas (16) double s2[maxChannels] {};
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     BiquadState biquadState1[maxChannels] {};
     BiquadState biquadState2[maxChannels] {};
-    double dcState[maxChannels] {};
+    alignas (16) double dcState[maxChannels] {};
 
     //==============================================================================
     /** The output low-pass corner: 15.5 kHz, held to 0.45 of the filter's rate. At rates below
@@ -135,7 +141,98 @@ struct BiteFilter
         return (float) biquad (biquadState2[channel], c);
     }
 
+    /** processSample() on both channels at once, in place (a mono owner passes silence as the right
+        channel and ignores it). */
+    inline void processStereo (float& left, float& right) noexcept
+    {
+        const auto gc = Pair::load_aligned (g);
+        const auto kc = Pair::load_aligned (k);
+        auto S1 = Pair::load_aligned (s1);
+        auto S2 = Pair::load_aligned (s2);
+
+        const auto u = xsimd::min (xsimd::max (pairOf (left, right), Pair (-1.0)), Pair (1.0));
+        const auto hp = (u - (kc + gc) * S1 - S2) / (1.0 + gc * kc + gc * gc);
+        const auto gh = hp * gc;
+        const auto a = gh + S1;
+        S1 = a + gh;
+        const auto bp = saturate (a);
+        const auto gb = gc * bp;
+        const auto lp = gb + S2;
+        S2 = lp + gb;
+        S1.store_aligned (s1);
+        S2.store_aligned (s2);
+
+        auto y = select (mode, hp, bp, lp);
+
+        if (crossfadeRemaining[0] > 0 || crossfadeRemaining[1] > 0)
+        {
+            // A channel with no fade left keeps its output: t = 0 there.
+            alignas (16) double t[maxChannels];
+            for (int c = 0; c < maxChannels; ++c)
+            {
+                t[c] = crossfadeRemaining[c] > 0 ? (double) crossfadeRemaining[c] / (double) crossfadeLength : 0.0;
+                crossfadeRemaining[c] = std::max (0, crossfadeRemaining[c] - 1);
+            }
+            const auto tc = Pair::load_aligned (t);
+            y = y * (1.0 - tc) + select (previousMode, hp, bp, lp) * tc;
+        }
+
+        auto dc = Pair::load_aligned (dcState);
+        dc = (1.0 - dcCoefficient) * dc + dcCoefficient * y;
+        dc.store_aligned (dcState);
+        y -= dc;
+
+        auto c = biquad (biquadState1, y);
+        c = xsimd::min (xsimd::max (c, Pair (-1.0)), Pair (1.0));
+        const auto c2 = c * c;
+        c = c - 0.1768 * c2 * c2 * c;
+
+        alignas (16) double out[maxChannels];
+        biquad (biquadState2, c).store_aligned (out);
+        left = (float) out[0];
+        right = (float) out[1];
+    }
+
 private:
+    using Pair = xsimd::make_sized_batch_t<double, maxChannels>;
+
+    /** tanh of both lanes: xsimd's where it is defined for the input, the library's otherwise.
+        Beyond ±20 tanh is ±1 in double anyway; a NaN (a broken state that the engine's recovery
+        catches) must pass through as the library passes it, which xsimd does not promise. */
+    static inline Pair saturate (Pair a) noexcept
+    {
+        if (xsimd::all (xsimd::abs (a) <= Pair (20.0)))
+            return xsimd::tanh (a);
+
+        alignas (16) double v[maxChannels];
+        a.store_aligned (v);
+        for (auto& x : v)
+            x = std::tanh (x);
+        return Pair::load_aligned (v);
+    }
+
+    static inline Pair pairOf (double left, double right) noexcept
+    {
+        alignas (16) const double v[maxChannels] { left, right };
+        return Pair::load_aligned (v);
+    }
+
+    static inline Pair select (int m, Pair hp, Pair bp, Pair lp) noexcept
+    {
+        return m == lowCut ? hp : (m == bandPass ? bp : lp);
+    }
+
+    inline Pair biquad (BiquadState (&s)[maxChannels], Pair x) const noexcept
+    {
+        const auto o = b0 * x + pairOf (s[0].z1, s[1].z1);
+        alignas (16) double z1[maxChannels], z2[maxChannels];
+        (b1 * x - a1 * o + pairOf (s[0].z2, s[1].z2)).store_aligned (z1);
+        (b2 * x - a2 * o).store_aligned (z2);
+        for (int c = 0; c < maxChannels; ++c)
+            s[c] = { z1[c], z2[c] };
+        return o;
+    }
+
     static inline double select (int m, double hp, double bp, double lp) noexcept
     {
         return m == lowCut ? hp : (m == bandPass ? bp : lp);

@@ -29,13 +29,23 @@ inline float fastTanh (float x) noexcept
 
 /** sin(a) for a in [0, pi/2], within 1e-15 of std::sin: an odd series that needs no range reduction
     over this quarter turn. The drive stage evaluates up to 14 of these per sample and channel at
-    the oversampled rate, where the library call dominated the engine's cost. */
-inline double sineOfQuarterTurn (double a) noexcept
+    the oversampled rate, where the library call dominated the engine's cost. Written once for a
+    double and for a register of doubles (juce::dsp::SIMDRegister), so that the drive stage's
+    vector path does exactly the scalar arithmetic. */
+template <typename Value>
+inline Value sineOfQuarterTurn (Value a) noexcept
 {
-    const double a2 = a * a;
-    return a * (1.0 + a2 * (-1.0 / 6.0 + a2 * (1.0 / 120.0 + a2 * (-1.0 / 5040.0 + a2 * (1.0 / 362880.0
-             + a2 * (-1.0 / 39916800.0 + a2 * (1.0 / 6227020800.0 + a2 * (-1.0 / 1307674368000.0
-             + a2 * (1.0 / 355687428096000.0 + a2 * (-1.0 / 121645100408832000.0))))))))));
+    const Value a2 = a * a;
+    Value p = a2 * (-1.0 / 121645100408832000.0) + 1.0 / 355687428096000.0;
+    p = p * a2 + -1.0 / 1307674368000.0;
+    p = p * a2 + 1.0 / 6227020800.0;
+    p = p * a2 + -1.0 / 39916800.0;
+    p = p * a2 + 1.0 / 362880.0;
+    p = p * a2 + -1.0 / 5040.0;
+    p = p * a2 + 1.0 / 120.0;
+    p = p * a2 + -1.0 / 6.0;
+    p = p * a2 + 1.0;
+    return a * p;
 }
 
 /** tan(a) for a in [0, pi/2), within a few parts in 1e15 of std::tan: a rational fit over the

@@ -2,7 +2,10 @@
 
 #include "dsp/FastMath.h"
 
+#include <xsimd/xsimd.hpp>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 void MultibandDynamics::prepare (double newSampleRate, int /*maxBlockSize*/, int channels)
@@ -48,16 +51,26 @@ void MultibandDynamics::reset() noexcept
 
 void MultibandDynamics::updateTimes() noexcept
 {
-    const float s = time * 1.85f + 0.15f;
-    const float rate = (float) sampleRate;
-
-    for (int b = 0; b < numBands; ++b)
+    // Called for every chunk the owner processes: the exponentials only when their inputs moved.
+    if (! (juce::exactlyEqual (time, timeOfCoefficients) && juce::exactlyEqual (sampleRate, rateOfCoefficients)))
     {
-        attackCoefficient[b] = std::exp (-1.0f / (std::max (s * bands[b].attackMs * 0.001f, 0.00001f) * rate));
-        releaseCoefficient[b] = std::exp (-1.0f / (std::max (s * bands[b].releaseMs * 0.001f, 0.00001f) * rate));
+        timeOfCoefficients = time;
+        rateOfCoefficients = sampleRate;
+        const float s = time * 1.85f + 0.15f;
+        const float rate = (float) sampleRate;
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            attackCoefficient[b] = std::exp (-1.0f / (std::max (s * bands[b].attackMs * 0.001f, 0.00001f) * rate));
+            releaseCoefficient[b] = std::exp (-1.0f / (std::max (s * bands[b].releaseMs * 0.001f, 0.00001f) * rate));
+        }
     }
 
-    inputGain = decibelsToGainOrZero (maxInputGainDb * depth);
+    if (! juce::exactlyEqual (depth, depthOfInputGain))
+    {
+        depthOfInputGain = depth;
+        inputGain = decibelsToGainOrZero (maxInputGainDb * depth);
+    }
 
     dynamicsMixSmoother.setTargetValue (mix);
     depthSmoother.setTargetValue (depth);
@@ -82,31 +95,36 @@ void MultibandDynamics::process (juce::AudioBuffer<float>& buffer) noexcept
         const float depthNow = depthSmoother.getNextValue();
         const float gin = inputGainSmoother.getNextValue();
 
+        // Band signals and levels of every channel first, so that the logarithms and the powers
+        // of all bands and channels are one vector call each.
+        float bandSamples[maxChannels][numBands] {};
+        alignas (16) float levels[lanes] {};
         for (int c = 0; c < channels; ++c)
         {
-            const float x = data[c][i];
-            const float u = gin * x;
-
-            float low1 = 0.0f, high1 = 0.0f, mid = 0.0f, high = 0.0f;
+            const float u = gin * data[c][i];
+            float low1 = 0.0f, high1 = 0.0f;
             lowSplit.processSample (c, u, low1, high1);
-            highSplit.processSample (c, high1, mid, high);
-            const float low = lowAllpass.processSample (c, low1);
-
-            const float bandSamples[numBands] = { low, mid, high };
-            float sum = 0.0f;
+            highSplit.processSample (c, high1, bandSamples[c][1], bandSamples[c][2]);
+            bandSamples[c][0] = lowAllpass.processSample (c, low1);
 
             for (int b = 0; b < numBands; ++b)
             {
-                const float v = bandSamples[b];
+                const float v = bandSamples[c][b];
                 const float p = v * v;
                 float& e = envelope[b][c];
                 e = p + (e - p) * (p > e ? attackCoefficient[b] : releaseCoefficient[b]);
-
-                // 20·log10(sqrt(e)) = 10·log10(e) = 3.0103·log2(e)
-                const float levelDb = e > 0.0f ? std::max (3.0102999566398120f * std::log2 (e), levelFloorDb) : levelFloorDb;
-                const float gainDb = staticGainDb (b, levelDb) * depthNow;
-                sum += decibelsToGainOrZero (gainDb) * v;
+                levels[c * numBands + b] = e;
             }
+        }
+
+        alignas (16) float gains[lanes] {};
+        bandGains (levels, gains, channels, depthNow);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            float sum = 0.0f;
+            for (int b = 0; b < numBands; ++b)
+                sum += gains[c * numBands + b] * bandSamples[c][b];
 
             if (depthNow > 0.0f)
             {
@@ -114,7 +132,90 @@ void MultibandDynamics::process (juce::AudioBuffer<float>& buffer) noexcept
                 sum = (1.0f - a) * sum + a * fastTanh (sum);
             }
 
-            data[c][i] = sum * wet + x * dry;
+            data[c][i] = sum * wet + data[c][i] * dry;
         }
+    }
+}
+
+namespace
+{
+/** One band-table column per lane: lane n holds band n % numBands, as the band gains are laid out. */
+template <typename Column>
+std::array<float, MultibandDynamics::lanes> laneTable (Column&& column)
+{
+    std::array<float, MultibandDynamics::lanes> t {};
+    for (int n = 0; n < MultibandDynamics::lanes; ++n)
+        t[(size_t) n] = column (MultibandDynamics::bands[n % MultibandDynamics::numBands]);
+    return t;
+}
+
+const auto laneUpwardThresholds = laneTable ([] (const auto& b) { return b.upwardThresholdDb; });
+const auto laneDownwardThresholds = laneTable ([] (const auto& b) { return b.downwardThresholdDb; });
+const auto laneCutSlopes = laneTable ([] (const auto& b) { return 1.0f / b.downwardRatio - 1.0f; });
+const auto laneBandGains = laneTable ([] (const auto& b) { return b.bandGainDb; });
+} // namespace
+
+template <typename Vector>
+Vector MultibandDynamics::staticGainsDb (int firstLane, Vector levelDb) noexcept
+{
+    // staticGainDb with the band taken per lane: each branch worked out and the right one chosen,
+    // operation for operation the scalar form.
+    const auto lane = [firstLane] (const std::array<float, lanes>& t) { return Vector::load_unaligned (t.data() + firstLane); };
+    const Vector knee (kneeHalfWidthDb), zero (0.0f);
+
+    const auto tu = lane (laneUpwardThresholds);
+    const auto upperKnee = tu + knee - levelDb;
+    const auto upward = xsimd::select (levelDb <= tu - knee, tu - levelDb,
+                                       xsimd::select (levelDb < tu + knee, upperKnee * upperKnee / 12.0f, zero));
+    const auto boost = xsimd::min (Vector (maxUpwardGainDb), upward * upwardFactor);
+
+    const auto td = lane (laneDownwardThresholds);
+    const auto lowerKnee = levelDb - td + knee;
+    const auto downward = xsimd::select (levelDb >= td + knee, levelDb - td,
+                                         xsimd::select (levelDb > td - knee, lowerKnee * lowerKnee / 12.0f, zero));
+    const auto cut = lane (laneCutSlopes) * downward;
+
+    return cut + boost + lane (laneBandGains) + gainOffsetDb;
+}
+
+void MultibandDynamics::bandGains (const float* envelopes, float* gains, int channels, float depthNow) const noexcept
+{
+    const int count = channels * numBands;
+
+    // The vector logarithms and powers are only promised for finite inputs; a broken signal (which
+    // the engine's recovery catches) takes the library's path.
+    bool finite = true;
+    for (int n = 0; n < count; ++n)
+        finite = finite && std::isfinite (envelopes[n]);
+
+    if (useScalarReference || ! finite)
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            const float e = envelopes[n];
+            // 20·log10(sqrt(e)) = 10·log10(e) = 3.0103·log2(e)
+            const float levelDb = e > 0.0f ? std::max (3.0102999566398120f * std::log2 (e), levelFloorDb) : levelFloorDb;
+            gains[n] = decibelsToGainOrZero (staticGainDb (n % numBands, levelDb) * depthNow);
+        }
+        return;
+    }
+
+    using Vector = xsimd::make_sized_batch_t<float, 4>;
+    alignas (16) float levelsDb[lanes];
+    for (int n = 0; n < lanes; n += 4)
+    {
+        const auto e = Vector::load_aligned (envelopes + n);
+        const auto db = xsimd::max (3.0102999566398120f * xsimd::log2 (e), Vector (levelFloorDb));
+        xsimd::select (e > Vector (0.0f), db, Vector (levelFloorDb)).store_aligned (levelsDb + n);
+    }
+
+    alignas (16) float gainsDb[lanes] {};
+    for (int n = 0; n < lanes; n += 4)
+        (staticGainsDb (n, Vector::load_aligned (levelsDb + n)) * depthNow).store_aligned (gainsDb + n);
+
+    for (int n = 0; n < lanes; n += 4)
+    {
+        const auto db = Vector::load_aligned (gainsDb + n);
+        xsimd::select (db <= Vector (-100.0f), Vector (0.0f), xsimd::exp2 (db * 0.16609640474436813f)).store_aligned (gains + n);
     }
 }

@@ -42,6 +42,7 @@ struct MultibandDynamics
     static constexpr float levelFloorDb = -120.0f;
     static constexpr float gainOffsetDb = 15.0f;
     static constexpr float maxInputGainDb = 5.2f;
+    static constexpr int lanes = 8;  // numBands × maxChannels, rounded up to whole vectors
 
     //==============================================================================
     double sampleRate = 44100.0;
@@ -56,6 +57,13 @@ struct MultibandDynamics
     juce::dsp::LinkwitzRileyFilter<float> highSplit;
     juce::dsp::LinkwitzRileyFilter<float> lowAllpass;
     float envelope[numBands][maxChannels] {};
+
+    /** The library's log2 and exp2 in place of the vector ones: the stage as it was before them,
+        kept so that tests can hold the vector path to it. */
+    bool useScalarReference = false;
+    float timeOfCoefficients = -1.0f;      // the settings the coefficients were computed for
+    double rateOfCoefficients = -1.0;
+    float depthOfInputGain = -1.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dynamicsMixSmoother;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depthSmoother;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother;
@@ -72,6 +80,15 @@ struct MultibandDynamics
 
     /** Processes the first min(numChannels, buffer channels) channels in place. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Gains of `channels` × numBands band envelopes (band-major per channel) at the current depth:
+        the level in dB, the static curve, the power. The logarithms and powers are xsimd's
+        (within a few units in the last place of the library's). */
+    void bandGains (const float* envelopes, float* gains, int channels, float depthNow) const noexcept;
+
+    /** staticGainDb for the lanes firstLane.. of the band-gain layout, a register at a time. */
+    template <typename Vector>
+    static Vector staticGainsDb (int firstLane, Vector levelDb) noexcept;
 
     /** The static gain curve of band b in dB at level L dB (before the depth scaling): cut + boost
         + band gain + 15 dB. */

@@ -13,6 +13,14 @@ void TiltTone::prepare (double newSampleRate, int channels) noexcept
 
 void TiltTone::updateCoefficients() noexcept
 {
+    // Called for every chunk the owner processes: the powers only when their inputs moved.
+    if (juce::exactlyEqual (tilt, tiltOfCoefficients) && juce::exactlyEqual (shelfHz, shelfOfCoefficients)
+        && juce::exactlyEqual (sampleRate, rateOfCoefficients))
+        return;
+    tiltOfCoefficients = tilt;
+    shelfOfCoefficients = shelfHz;
+    rateOfCoefficients = sampleRate;
+
     const float d = 12.0f * tilt;
     lowGain = -d > -100.0f ? std::pow (10.0f, -d / 20.0f) : 0.0f;
     highGain = d > -100.0f ? std::pow (10.0f, d / 20.0f) : 0.0f;

@@ -20,6 +20,9 @@ struct TiltTone
     float lowGain = 1.0f;
     float highGain = 1.0f;
     float lowpassState[maxChannels] {};
+    float tiltOfCoefficients = -2.0f;   // the settings the coefficients were computed for
+    float shelfOfCoefficients = -1.0f;
+    double rateOfCoefficients = -1.0;
 
     /** Preparation: rate, channel count (clamped to 1..2), cleared state, coefficients. */
     void prepare (double newSampleRate, int channels) noexcept;

@@ -88,12 +88,7 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     sizeBuffer (dryBuffer, 2, preparedBlockSize);
 
     for (auto* delay : { &dryDelay, &bypassDelay })
-    {
-        delay->prepare ({ sr, (juce::uint32) preparedBlockSize, 2 });
-        delay->setMaximumDelayInSamples (juce::jmax (latency, 1) + 4);
-        delay->setDelay ((float) latency);
-        delay->reset();
-    }
+        delay->prepare (latency);
     delaysPrepared = true;
 
     const auto filterType = (int) parameterCache.coreParams.filterType->load();
@@ -129,8 +124,9 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     for (size_t i = 0; i < lfos.size(); ++i)
     {
-        lfos[i].lfo.prepare (sr);
+        // Seeded first: preparing draws the first random value.
         lfos[i].lfo.random.setSeed (lfoSeeds[i]);
+        lfos[i].lfo.prepare (sr);
     }
 
     filters.clearFeedback();

@@ -85,6 +85,24 @@ float KorvaLabAudioProcessor::processFilterModel (int model, int channel, float 
     }
 }
 
+void KorvaLabAudioProcessor::processFilterModelFrame (int model, const float* x, float* y, int numChannels,
+                                                      bool slopeFadeRuns, float slopeFadePosition) noexcept
+{
+    if (model == bite && ! useScalarReference)
+    {
+        // Both channels at once; a mono block runs silence beside its channel.
+        float left = x[0], right = numChannels > 1 ? x[1] : 0.0f;
+        filters.bite.processStereo (left, right);
+        y[0] = left;
+        if (numChannels > 1)
+            y[1] = right;
+        return;
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        y[c] = processFilterModel (model, c, x[c], slopeFadeRuns, slopeFadePosition);
+}
+
 void KorvaLabAudioProcessor::setFilterModelParameters (int model, int channel, float cutoffHz, float q,
                                                        bool slopeSelects24) noexcept
 {

@@ -225,6 +225,7 @@ void KorvaLabAudioProcessor::runFinish (juce::AudioBuffer<float>& buffer, const 
         for (int ch = 0; ch < ctx.numChannels; ++ch)
             std::copy_n (chunk.getReadPointer (ch), n, tilted[ch]);
 
+        dynamics.useScalarReference = useScalarReference;
         dynamics.mix = 1.0f;
         dynamics.time = 0.45f;
         dynamics.depth = juce::jlimit (0.0f, 1.0f, finish.finishDepthSmoother.skip (n));
@@ -269,23 +270,29 @@ void KorvaLabAudioProcessor::analyseBands (const juce::AudioBuffer<float>& buffe
 void KorvaLabAudioProcessor::mixDryWet (juce::AudioBuffer<float>& buffer, const BlockContext& ctx)
 {
     mixSmoother.setTargetValue (parameterCache.coreParams.mix->load());
-    const auto* mixModulation = modulationBuffer.getReadPointer (1);
 
+    // The mix of each sample, in place of its modulation (read nowhere else), so that each channel
+    // then runs as one loop.
+    auto* mixes = modulationBuffer.getWritePointer (1);
     for (int i = 0; i < ctx.numSamples; ++i)
+        mixes[i] = juce::jlimit (0.0f, 1.0f, mixSmoother.getNextValue() + mixes[i]);
+
+    for (int c = 0; c < ctx.numChannels; ++c)
     {
-        const auto m = juce::jlimit (0.0f, 1.0f, mixSmoother.getNextValue() + mixModulation[i]);
-        for (int c = 0; c < ctx.numChannels; ++c)
+        // The dry signal, aligned with the processed one; nothing reads the undelayed copy after this.
+        auto* dry = dryBuffer.getWritePointer (c);
+        dryDelay.process (c, dry, ctx.numSamples);
+
+        const auto* wet = preGranularBuffer.getReadPointer (c);
+        auto* out = buffer.getWritePointer (c);
+        auto& dryLow = bassDryLowpass[(size_t) c];
+        auto& wetLow = bassWetLowpass[(size_t) c];
+        for (int i = 0; i < ctx.numSamples; ++i)
         {
-            dryDelay.pushSample (c, dryBuffer.getReadPointer (c)[i]);
-            const auto d = dryDelay.popSample (c);
-
             // The low end the filter took away comes back from the aligned dry signal, saturated.
-            auto& dryLow = bassDryLowpass[(size_t) c];
-            auto& wetLow = bassWetLowpass[(size_t) c];
+            const auto d = dry[i], m = mixes[i];
             dryLow += (d - dryLow) * bassRestoreCoefficient;
-            wetLow += (preGranularBuffer.getReadPointer (c)[i] - wetLow) * bassRestoreCoefficient;
-
-            auto* out = buffer.getWritePointer (c);
+            wetLow += (wet[i] - wetLow) * bassRestoreCoefficient;
             out[i] = (fastTanh (0.7f * (dryLow - wetLow)) + out[i]) * m + d * (1.0f - m);
         }
     }
@@ -294,14 +301,13 @@ void KorvaLabAudioProcessor::mixDryWet (juce::AudioBuffer<float>& buffer, const 
 void KorvaLabAudioProcessor::applyVolume (juce::AudioBuffer<float>& buffer, const BlockContext& ctx)
 {
     volumeSmoother.setTargetValue (std::pow (10.0f, parameterCache.coreParams.volume->load() * 0.05f));
-    const auto* volumeModulation = modulationBuffer.getReadPointer (0);
-
+    // The gain of each sample, in place of its modulation (read nowhere else).
+    auto* gains = modulationBuffer.getWritePointer (0);
     for (int i = 0; i < ctx.numSamples; ++i)
-    {
-        const auto g = juce::jlimit (0.0f, 2.0f, 1.0f + volumeModulation[i]) * volumeSmoother.getNextValue();
-        for (int c = 0; c < ctx.numChannels; ++c)
-            buffer.getWritePointer (c)[i] *= g;
-    }
+        gains[i] = juce::jlimit (0.0f, 2.0f, 1.0f + gains[i]) * volumeSmoother.getNextValue();
+
+    for (int c = 0; c < ctx.numChannels; ++c)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gains, ctx.numSamples);
 }
 
 void KorvaLabAudioProcessor::publishDisplayValues (const BlockContext& ctx)
@@ -392,13 +398,8 @@ void KorvaLabAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 
     // The host hears the input delayed exactly as much as the processed signal would be.
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* data = buffer.getWritePointer (c);
-            bypassDelay.pushSample (c, data[i]);
-            data[i] = bypassDelay.popSample (c);
-        }
+    for (int c = 0; c < numChannels; ++c)
+        bypassDelay.process (c, buffer.getWritePointer (c), buffer.getNumSamples());
 }
 
 FilterDisplaySnapshot KorvaLabAudioProcessor::getFilterDisplaySnapshot() const noexcept

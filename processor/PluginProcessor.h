@@ -4,6 +4,7 @@
 #include "dsp/GranularEngine.h"
 #include "dsp/ModulationSources.h"
 #include "dsp/MultibandDynamics.h"
+#include "dsp/SampleDelay.h"
 #include "dsp/TiltTone.h"
 #include "processor/EngineState.h"
 #include "processor/ParameterCache.h"
@@ -99,6 +100,11 @@ public:
         (the macro names) made on the message thread. Never taken on the audio thread. */
     juce::CriticalSection stateLock;
 
+    /** Runs the engine's scalar forms with the library's functions in place of its vector paths:
+        the engine as it was before them, kept so that tests can hold the vector paths to it. Off
+        in use; set before processing. */
+    bool useScalarReference = false;
+
     LevelMeters levels;
     std::atomic<int> openEditorCount { 0 };
     VizSnapshot vizSnapshot;
@@ -165,6 +171,10 @@ private:
     void setUpFilterSwitches (BlockContext&);
     void setUpSlope (BlockContext&);
     float processFilterModel (int model, int channel, float x, bool slopeFadeRuns, float slopeFadePosition) noexcept;
+    /** processFilterModel for one sub-sample of every processed channel; the Bite model runs both
+        channels at once. */
+    void processFilterModelFrame (int model, const float* x, float* y, int numChannels, bool slopeFadeRuns,
+                                  float slopeFadePosition) noexcept;
     void setFilterModelParameters (int model, int channel, float cutoffHz, float q, bool slopeSelects24) noexcept;
 
     // Decay noise
@@ -203,7 +213,7 @@ private:
     BlockModulation modulation;
 
     juce::AudioBuffer<float> dryBuffer, modulationBuffer, envelopeInput, preGranularBuffer, preFinishBuffer;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay, bypassDelay;
+    SampleDelay dryDelay, bypassDelay;
     bool delaysPrepared = false;
 
     EngineSmoother cutoffSmoother, resonanceSmoother, amountSmoother, widthSmoother, driveSmoother;

@@ -143,6 +143,10 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
     auto* mixModulation = modulationBuffer.getWritePointer (1);
     SampleSums sums;
     float gainQ = -1.0f, modelGain[3] { 1.0f, 1.0f, 1.0f };  // the loudness compensation only moves with Q
+    float saturationOfNorm = -1.0f, saturationNorm = 1.0f;
+    float holdRateOfGain = -1.0f, holdGainOfRate = 1.0f;
+    float* const channels[2] { ctx.numChannels > 0 ? upsampled.getChannelPointer (0) : nullptr,
+                               ctx.numChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
 
     for (int i = 0; i < ctx.numSamples; ++i)
     {
@@ -214,9 +218,14 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         float holdGain = 1.0f;
         if (! (ctx.holdPost || ctx.crackle || ctx.noiseType > 1))
         {
-            const auto p = juce::jmin ((double) holdRate, sr) * 48000.0;
-            const auto qq = juce::jmin ((double) holdRate, 48000.0) * sr;
-            holdGain = ! juce::exactlyEqual (p, qq) ? (float) std::sqrt (p / qq) : 1.0f;
+            if (! juce::exactlyEqual (holdRate, holdRateOfGain))  // worked out again only when the rate moves
+            {
+                holdRateOfGain = holdRate;
+                const auto p = juce::jmin ((double) holdRate, sr) * 48000.0;
+                const auto qq = juce::jmin ((double) holdRate, 48000.0) * sr;
+                holdGainOfRate = ! juce::exactlyEqual (p, qq) ? (float) std::sqrt (p / qq) : 1.0f;
+            }
+            holdGain = holdGainOfRate;
         }
 
         // The comb glides toward its delay instead of jumping, so a cutoff jump does not click.
@@ -235,6 +244,13 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
             }
             combGlides = ! juce::exactlyEqual (noise.combDelaySamples, target);
             combBase = combGlides ? oversampledSampleRate / noise.combDelaySamples : (double) cutoffBase;
+        }
+
+        // The inject curve's normalisation, worked out again only when the curve moves.
+        if (injectSaturation > 0.01f && ! juce::exactlyEqual (injectSaturation, saturationOfNorm))
+        {
+            saturationOfNorm = injectSaturation;
+            saturationNorm = std::tanh (injectSaturation);
         }
 
         float burst[2] {};
@@ -260,7 +276,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
             burst[c] = decayEnergy > 0.0f ? decayBurst (c, decayEnergy) : 0.0f;
 
             if (injectSaturation > 0.01f)
-                x = std::tanh (x * injectSaturation) / std::tanh (injectSaturation);
+                x = std::tanh (x * injectSaturation) / saturationNorm;
 
             const auto k = (x * injectScale + injectOffset) * amount + cutoffOffset;
             if (c == 0 || ! juce::exactlyEqual (k, lastExponent))
@@ -285,6 +301,23 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
             ctx.modHigh = juce::jmax (ctx.modHigh, w);
         }
 
+        // The burst joins every sub-sample. The drive stage comes before the feedback is added, so
+        // it runs on all of this sample's sub-samples and channels at once.
+        const auto first = i * oversamplingFactor;
+        for (int c = 0; c < ctx.numChannels; ++c)
+            for (int j = 0; j < oversamplingFactor; ++j)
+                channels[c][first + j] += burst[c];
+        if (drive > 0.0f && useScalarReference)
+        {
+            for (int c = 0; c < ctx.numChannels; ++c)
+                for (int j = 0; j < oversamplingFactor; ++j)
+                    channels[c][first + j] = filters.waveshaper.processDriveStage (c, channels[c][first + j], drive);
+        }
+        else if (drive > 0.0f)
+        {
+            filters.waveshaper.processDriveStageFrames (channels, ctx.numChannels, first, oversamplingFactor, drive);
+        }
+
         for (int j = 0; j < oversamplingFactor; ++j)
         {
             const bool modelFade = filters.modelFadeRunning();
@@ -293,29 +326,31 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
             const auto f = slopeFade ? (float) filters.slopeFadeCounter / (float) filters.slopeFadeLength : 0.0f;
             const auto index = (size_t) (i * oversamplingFactor + j);
 
+            float x[2] {}, yc[2] {}, yp[2] {};
             for (int c = 0; c < ctx.numChannels; ++c)
             {
-                auto* samples = upsampled.getChannelPointer ((size_t) c);
-                auto x = samples[index] + burst[c];
-
-                if (drive > 0.0f)
-                    x = filters.waveshaper.processDriveStage (c, x, drive);
+                x[c] = channels[c][index];
                 if (! juce::exactlyEqual (feedback, 0.0f))
-                    x += fastTanh (filters.feedbackSignal[(size_t) c]) * feedback;
+                    x[c] += fastTanh (filters.feedbackSignal[(size_t) c]) * feedback;
+            }
 
-                const auto yc = processFilterModel (filters.currentModel, c, x, slopeFade, f);
+            processFilterModelFrame (filters.currentModel, x, yc, ctx.numChannels, slopeFade, f);
+            if (modelFade)
+                processFilterModelFrame (filters.pendingModel, x, yp, ctx.numChannels, slopeFade, f);
+
+            for (int c = 0; c < ctx.numChannels; ++c)
+            {
                 float out, raw;
                 if (modelFade)
                 {
-                    const auto yp = processFilterModel (filters.pendingModel, c, x, slopeFade, f);
-                    out = ao * modelGain[filters.pendingModel] * applyResonanceSoftClip (softClip, yp)
-                        + (1.0f - ao) * modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc);
-                    raw = yc * (1.0f - ao) + ao * yp;
+                    out = ao * modelGain[filters.pendingModel] * applyResonanceSoftClip (softClip, yp[c])
+                        + (1.0f - ao) * modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc[c]);
+                    raw = yc[c] * (1.0f - ao) + ao * yp[c];
                 }
                 else
                 {
-                    out = modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc);
-                    raw = yc;
+                    out = modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc[c]);
+                    raw = yc[c];
                 }
 
                 auto& lowpass = filters.feedbackLowpass[(size_t) c];
@@ -324,7 +359,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
                                                    + lowpass - filters.feedbackPrevious[(size_t) c];
                 filters.feedbackPrevious[(size_t) c] = lowpass;
 
-                samples[index] = out;
+                channels[c][index] = out;
             }
 
             if (filters.modelFadeRunning() && ++filters.modelFadeCounter >= filters.modelFadeLength)

@@ -33,7 +33,7 @@ logged() { # logged <log file> <command...>
 
 packages=(
     build-essential cmake ninja-build pkg-config git
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libxsimd-dev
     libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <complex>
 #include <vector>
 
@@ -212,4 +213,65 @@ TEST (Waveshaper, QuarterTurnSineMatchesTheLibrary)
         worst = std::max (worst, std::abs (sineOfQuarterTurn (a) - std::sin (a)));
     }
     EXPECT_LT (worst, 1.0e-15);
+}
+
+TEST (Waveshaper, QuarterTurnSineIsTheNestedSeriesBitForBit)
+{
+    // The series as it was first written, nested: the reordered form shared with the vector path
+    // must give the same bits, since addition and multiplication commute exactly.
+    const auto nested = [] (double a)
+    {
+        const double a2 = a * a;
+        return a * (1.0 + a2 * (-1.0 / 6.0 + a2 * (1.0 / 120.0 + a2 * (-1.0 / 5040.0 + a2 * (1.0 / 362880.0
+                 + a2 * (-1.0 / 39916800.0 + a2 * (1.0 / 6227020800.0 + a2 * (-1.0 / 1307674368000.0
+                 + a2 * (1.0 / 355687428096000.0 + a2 * (-1.0 / 121645100408832000.0))))))))));
+    };
+    for (int i = 0; i <= 100000; ++i)
+    {
+        const auto a = 1.57079633 * i / 100000.0;
+        ASSERT_EQ (sineOfQuarterTurn (a), nested (a)) << a;
+    }
+}
+
+// The engine runs the drive stage a whole input sample (all sub-samples, both channels) at a time
+// in lock-step; it must give exactly what the per-sample stage gives, state included.
+TEST (Waveshaper, FramesInLockStepMatchThePerSampleStageExactly)
+{
+    for (const int channels : { 1, 2 })
+        for (const int frames : { 1, 2, 4 })
+        {
+            Waveshaper reference, vector;
+            reference.prepare (96000.0);
+            vector.prepare (96000.0);
+            juce::Random random (channels * 10 + frames);
+            std::array<std::vector<float>, 2> data { std::vector<float> (4096), std::vector<float> (4096) };
+            for (auto& d : data)
+                for (size_t i = 0; i < d.size(); ++i)
+                    d[i] = (random.nextFloat() * 2.0f - 1.0f) * (i % 1000 < 500 ? 0.3f : 3.0f);  // quiet and hot stretches
+
+            auto expected = data;
+            float* pointers[2] { data[0].data(), data[1].data() };
+            for (int start = 0; start + frames <= 4096; start += frames)
+            {
+                // Drive moves per input sample, as the modulation moves it, and is sometimes 0.
+                const float drive = start % 64 < 8 ? 0.0f : random.nextFloat();
+                reference.setDrive (drive);
+                vector.setDrive (drive);
+                for (int c = 0; c < channels; ++c)
+                    for (int j = 0; j < frames; ++j)
+                    {
+                        auto& sample = expected[(size_t) c][(size_t) (start + j)];
+                        sample = reference.processDriveStage (c, sample, drive);
+                    }
+                vector.processDriveStageFrames (pointers, channels, start, frames, drive);
+            }
+
+            for (int c = 0; c < channels; ++c)
+            {
+                for (size_t i = 0; i < 4096; ++i)
+                    ASSERT_EQ (data[(size_t) c][i], expected[(size_t) c][i]) << channels << " channels, " << frames << " frames, sample " << i;
+                EXPECT_EQ (vector.driveAccumulatorA[c], reference.driveAccumulatorA[c]);
+                EXPECT_EQ (vector.driveCarry[c], reference.driveCarry[c]);
+            }
+        }
 }

@@ -788,3 +788,43 @@ INSTANTIATE_TEST_SUITE_P (AllModels, FilterHarsh,
                                               ::testing::Values (0.1f, 10.0f)));
 
 } // namespace filter_models_test
+
+// The engine runs the Bite filter on both channels at once (a register of two doubles, a vector
+// tanh); against the one-channel form with the library's tanh, on full-scale noise with the cutoff
+// moving every sample, every type and a type change mid-way, the outputs stay within -120 dBFS.
+TEST (BiteModel, BothChannelsAtOnceStayWithin120DbOfTheOneChannelForm)
+{
+    for (const int type : { 0, 1, 2 })
+        for (const double rate : { 48000.0, 192000.0 })
+        {
+            BiteFilter scalar, vector;
+            scalar.prepare (rate, type);
+            vector.prepare (rate, type);
+            juce::Random random (type + 1);
+            float worst = 0.0f;
+
+            for (int i = 0; i < 48000; ++i)
+            {
+                if (i == 24000)
+                {
+                    scalar.setMode ((type + 1) % 3);
+                    vector.setMode ((type + 1) % 3);
+                }
+                for (int c = 0; c < 2; ++c)
+                {
+                    const auto cutoff = 1000.0f * std::pow (2.0f, 6.0f * random.nextFloat() - 3.0f);
+                    const auto q = c == 0 ? 8.0f : 0.7f;
+                    filtermodels::setBiteModelParameters (scalar, c, cutoff, q);
+                    filtermodels::setBiteModelParameters (vector, c, cutoff, q);
+                }
+                const float in[2] { 2.0f * random.nextFloat() - 1.0f, 2.0f * random.nextFloat() - 1.0f };
+                float left = in[0], right = in[1];
+                vector.processStereo (left, right);
+                worst = std::max ({ worst, std::abs (left - scalar.processSample (0, in[0])),
+                                    std::abs (right - scalar.processSample (1, in[1])) });
+            }
+            EXPECT_LT (worst, 1.0e-6f) << "type " << type << " at " << rate << " Hz";
+            std::printf ("bite, both channels at once | type %d at %6.0f Hz | worst difference %7.1f dBFS\n", type, rate,
+                         juce::Decibels::gainToDecibels ((double) worst, -400.0));
+        }
+}
