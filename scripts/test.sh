@@ -22,11 +22,9 @@ run() {
 }
 
 # The editor's tests each start a web view of their own: run apart from the parallel batch, so
-# that a dozen web processes at once do not starve the page's boot. A test process that crashes
-# gets one more run: about one in a hundred of them crashes while the framework delivers a queued
-# message after the editor and its web view are gone (a known fault, not yet found).
+# that a dozen web processes at once do not starve the page's boot.
 run ctest --output-on-failure -j "$(nproc)" -E '^editor\.'
-run ctest --output-on-failure -R '^editor\.' --repeat until-pass:2
+run ctest --output-on-failure -R '^editor\.'
 
 # The tests that drive one processor from several threads again under the thread sanitizer: the
 # audio thread, automation, the host's state save and restore and preparation, and the editor's
