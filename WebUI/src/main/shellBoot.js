@@ -73,7 +73,15 @@ function reveal(startTour) {
     requestAnimationFrame(() => step(startTour));
 }
 
+// The style sheet pauses every looping animation while the window is hidden.
+function pauseWhileHidden() {
+  const apply = () => document.documentElement.classList.toggle("page-hidden", document.visibilityState === "hidden");
+  document.addEventListener("visibilitychange", apply);
+  apply();
+}
+
 export function boot() {
+  step(pauseWhileHidden);
   step(bindControls);
   const startTour = step(setupHelpAndTour);
   step(setupSettings);

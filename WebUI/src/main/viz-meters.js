@@ -11,7 +11,7 @@ export function meterHeight(rms) {
 export function initMeters() {
   const meters = [["mtIn", "inLvl"], ["mtOut", "outLvl"]].map(([id, key]) => {
     const el = document.getElementById(id);
-    return el && { key, fill: el.querySelector(".mtfill"), peakEl: el.querySelector(".mtpeak"), peak: 0 };
+    return el && { key, fill: el.querySelector(".mtfill"), peakEl: el.querySelector(".mtpeak"), peak: 0, shown: ["", ""] };
   }).filter(Boolean);
   const panel = document.querySelector(".easy-engine");
   const frame = () => {
@@ -20,8 +20,10 @@ export function initMeters() {
     for (const m of meters) {
       const h = meterHeight(VIZ[m.key]);
       m.peak = Math.max(0.96 * m.peak, h);
-      if (m.fill) m.fill.style.height = (h * 100).toFixed(1) + "%";
-      if (m.peakEl) m.peakEl.style.bottom = (m.peak * 100).toFixed(1) + "%";
+      // An unchanged value is not written again: each write invalidates style and repaints the meter.
+      const fill = (h * 100).toFixed(1) + "%", peak = (m.peak * 100).toFixed(1) + "%";
+      if (m.fill && fill !== m.shown[0]) m.fill.style.height = m.shown[0] = fill;
+      if (m.peakEl && peak !== m.shown[1]) m.peakEl.style.bottom = m.shown[1] = peak;
     }
   };
   requestAnimationFrame(frame);

@@ -1,5 +1,6 @@
 // The Macro-1 ring around the canvas (both modes), its glow, and the easy-mode ZUREZID/MACROS switch.
 import { slider, onRelays, read } from "./moddisplay-relays.js";
+import { reducedMotion } from "./viz.js";
 
 const C = 123, R = 108, START = 210, SWEEP = 300;
 const NS = "http://www.w3.org/2000/svg";
@@ -28,6 +29,31 @@ export function macroRingState(v, bipolar) {
 
 let gradientStops = ["#a98fd6", "#bcd68f"];
 let redrawRing = () => {};
+let glowLevel = 0;
+
+// The ring gradient's turn (34 s), the glow's turn (36 s) and its breathing between 0.62 and 0.9 of the macro's
+// level (7 s, eased) move a fraction of a degree per display frame: stepped 15 times a second from here they
+// look the same, while each smooth frame repainted the ring and the canvas under it. Nothing runs while the
+// window is hidden; with reduced motion the glow stands still.
+const AMBIENT_MS = 66;
+function startAmbient(glow, grad) {
+  const shown = { rotate: "", opacity: "", turn: "" };
+  const set = (key, text, write) => { if (shown[key] !== text) write(shown[key] = text); };
+  let timer = null;
+  const tick = () => {
+    timer = null;
+    if (document.visibilityState === "hidden") return;
+    timer = setTimeout(tick, AMBIENT_MS);
+    const t = performance.now() / 1000;
+    set("turn", `rotate(${(((t / 34) % 1) * 360).toFixed(1)} 123 123)`, (v) => grad.setAttribute("gradientTransform", v));
+    if (!glow || reducedMotion()) return;
+    const breath = (1 - Math.cos((2 * Math.PI * t) / 7)) / 2;
+    set("rotate", (((t / 36) % 1) * 360).toFixed(1) + "deg", (v) => { glow.style.rotate = v; });
+    set("opacity", ((0.62 + 0.28 * breath) * glowLevel).toFixed(3), (v) => { glow.style.opacity = v; });
+  };
+  document.addEventListener("visibilitychange", () => { if (timer === null) tick(); });
+  tick();
+}
 
 // Called by the accent switch with the palette's stops (or accent and complement).
 export function setRingStops(stops) {
@@ -59,7 +85,6 @@ export function initMacroRing() {
     ticks += `<line x1="${x0}" y1="${y0}" x2="${x1}" y2="${y1}" stroke="var(${major ? "--ink3" : "--line2"})" stroke-width="1.1"/>`;
   }
   box.innerHTML = `<svg viewBox="0 0 246 246" xmlns="${NS}"><defs><linearGradient id="m1grad" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="246" y2="246">
-    <animateTransform attributeName="gradientTransform" type="rotate" from="0 123 123" to="360 123 123" dur="34s" repeatCount="indefinite"/>
     </linearGradient></defs>${ticks}
     <path class="m1track" d="${arcPath(START, START + SWEEP)}" fill="none" stroke="var(--line2)" stroke-width="3"/>
     <path class="m1arc" fill="none" stroke="url(#m1grad)" stroke-width="3.5" stroke-linecap="round"/>
@@ -77,9 +102,11 @@ export function initMacroRing() {
     ptr.setAttribute("y2", y);
     if (label) label.textContent = s.text;
     glow?.style.setProperty("--m1", String(s.glow));
+    glowLevel = s.glow;
   };
   setRingStops(gradientStops);
   onRelays(["macro1", "macro1Pol"], redrawRing);
+  startAmbient(glow, svg.querySelector("#m1grad"));
 
   let drag = null;
   svg.addEventListener("pointerdown", (e) => {

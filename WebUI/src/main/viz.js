@@ -10,6 +10,11 @@ export const MAXP = 200;
 export const GMAX = 72;
 export const MAXBOLT = 18;
 const FRAME_CAP = 0.05;
+// The canvas is redrawn at the rate its data arrives (the editor sends "viz" 30 times a second), not at
+// the display's rate: under software rendering every canvas frame costs a full raster of the drawing.
+const DRAW_MS = 1000 / 30 - 2;
+// The pulse decays per 60 Hz frame's worth of time, so it fades equally fast at any drawing rate.
+const POP_FRAME_S = 1 / 60;
 
 // Last "viz" values; kept between events.
 export const VIZ = { low: 0, mid: 0, high: 0, pop: 0, inLvl: 0, outLvl: 0, frame: null };
@@ -21,16 +26,20 @@ const num = (v) => typeof v === "number" && Number.isFinite(v);
 export function applyVizEvent(p) {
   if (!p || typeof p !== "object") return false;
   for (const k of ["low", "mid", "high"]) if (num(p[k])) VIZ[k] = clamp(p[k], 0, 1);
-  if (num(p.hit)) VIZ.pop = Math.max(VIZ.pop, clamp(p.hit, 0, 1));
+  if (num(p.hit) && p.hit > VIZ.pop) {
+    VIZ.pop = Math.min(1, p.hit);
+    state.hit = true;
+  }
   if (num(p.inLvl)) VIZ.inLvl = Math.max(0, p.inLvl);
   if (num(p.outLvl)) VIZ.outLvl = Math.max(0, p.outLvl);
+  state.fresh = true;
   return true;
 }
 
 export const reducedMotion = () => window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false;
 
 const state = {
-  canvas: null, ctx: null, on: true, running: false, last: 0, clock1: 0, clock2: 0,
+  canvas: null, ctx: null, on: true, running: false, fresh: false, hit: false, last: 0, clock1: 0, clock2: 0,
   grains: [], bolts: [], spawn: 0, colors: null, accentRgb: [169, 143, 214], flash: 255,
 };
 
@@ -254,6 +263,11 @@ function drawSparks(ctx, g, dt, amount, popScale, still) {
 function draw(now) {
   if (!state.on || !state.ctx || !state.colors) { state.running = false; return; }
   const still = reducedMotion();
+  if (state.running && !still && state.last && !state.fresh && now - state.last < DRAW_MS) {
+    requestAnimationFrame(draw);
+    return;
+  }
+  state.fresh = false;
   const dt = state.last ? Math.min(FRAME_CAP, Math.max(0, (now - state.last) / 1000)) : 0;
   state.last = now;
   const inp = inputs();
@@ -262,7 +276,9 @@ function draw(now) {
   state.clock2 += dt * (0.05 + 0.9 * l2.rate);
   const lfo = lfoWaveVal(l1.wave, state.clock1);
   const modAmt = clamp(inp.amt + l1.route * l1.depth * lfo + l2.route * l2.depth * lfoWaveVal(l2.wave, state.clock2), 0, 1);
-  VIZ.pop *= 0.86;
+  // A hit that came since the last frame shows at its height less one step.
+  VIZ.pop *= 0.86 ** (state.hit ? 1 : Math.max(1, Math.round(dt / POP_FRAME_S)));
+  state.hit = false;
   if (VIZ.pop < 0.002) VIZ.pop = 0;
   const popScale = 1 + 0.14 * VIZ.pop;
 
