@@ -5,14 +5,16 @@ import { effNorm } from "./moddisplay.js";
 import { lfoWaveVal } from "./controls-choices.js";
 import { onNativeEvent } from "../bridge.js";
 import { mascotOnViz } from "./mascot.js";
+import { wakeMeters } from "./viz-meters.js";
 
 export const MAXP = 200;
 export const GMAX = 72;
 export const MAXBOLT = 18;
 const FRAME_CAP = 0.05;
-// The canvas is redrawn at the rate its data arrives (the editor sends "viz" 30 times a second), not at
-// the display's rate: under software rendering every canvas frame costs a full raster of the drawing.
-const DRAW_MS = 1000 / 30 - 2;
+// The canvas is redrawn on the animation frame after each "viz" event (the editor sends 30 a second), not
+// on every frame of the display: under software rendering every canvas frame costs a full raster of the
+// drawing and a repaint of the window around it. Without events it still moves, every IDLE_MS.
+const IDLE_MS = 45;
 // The pulse decays per 60 Hz frame's worth of time, so it fades equally fast at any drawing rate.
 const POP_FRAME_S = 1 / 60;
 
@@ -32,14 +34,13 @@ export function applyVizEvent(p) {
   }
   if (num(p.inLvl)) VIZ.inLvl = Math.max(0, p.inLvl);
   if (num(p.outLvl)) VIZ.outLvl = Math.max(0, p.outLvl);
-  state.fresh = true;
   return true;
 }
 
 export const reducedMotion = () => window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false;
 
 const state = {
-  canvas: null, ctx: null, on: true, running: false, fresh: false, hit: false, last: 0, clock1: 0, clock2: 0,
+  canvas: null, ctx: null, on: true, running: false, queued: false, hit: false, last: 0, clock1: 0, clock2: 0,
   grains: [], bolts: [], spawn: 0, colors: null, accentRgb: [169, 143, 214], flash: 255,
 };
 
@@ -263,12 +264,8 @@ function drawSparks(ctx, g, dt, amount, popScale, still) {
 function draw(now) {
   if (!state.on || !state.ctx || !state.colors) { state.running = false; return; }
   const still = reducedMotion();
-  if (state.running && !still && state.last && !state.fresh && now - state.last < DRAW_MS) {
-    requestAnimationFrame(draw);
-    return;
-  }
-  state.fresh = false;
-  const dt = state.last ? Math.min(FRAME_CAP, Math.max(0, (now - state.last) / 1000)) : 0;
+  const elapsed = state.last ? Math.max(0, (now - state.last) / 1000) : 0;
+  const dt = Math.min(FRAME_CAP, elapsed);
   state.last = now;
   const inp = inputs();
   const [l1, l2] = inp.lfos;
@@ -277,7 +274,7 @@ function draw(now) {
   const lfo = lfoWaveVal(l1.wave, state.clock1);
   const modAmt = clamp(inp.amt + l1.route * l1.depth * lfo + l2.route * l2.depth * lfoWaveVal(l2.wave, state.clock2), 0, 1);
   // A hit that came since the last frame shows at its height less one step.
-  VIZ.pop *= 0.86 ** (state.hit ? 1 : Math.max(1, Math.round(dt / POP_FRAME_S)));
+  VIZ.pop *= 0.86 ** (state.hit ? 1 : Math.max(1, Math.round(elapsed / POP_FRAME_S)));
   state.hit = false;
   if (VIZ.pop < 0.002) VIZ.pop = 0;
   const popScale = 1 + 0.14 * VIZ.pop;
@@ -310,8 +307,15 @@ function draw(now) {
   ctx.stroke();
   VIZ.frame = { lines: g.lines, popScale, grains: state.grains.length, bolts: state.bolts.length };
 
-  if (state.running && !still) requestAnimationFrame(draw);
+  if (state.running && !still) setTimeout(() => { if (performance.now() - state.last >= IDLE_MS - 5) schedule(); }, IDLE_MS);
   else state.running = false;
+}
+
+// One frame at most per animation frame, however many events and timers ask for it.
+function schedule() {
+  if (state.queued || !state.running) return;
+  state.queued = true;
+  requestAnimationFrame((now) => { state.queued = false; draw(now); });
 }
 
 function drawOnce() {
@@ -325,7 +329,7 @@ function start() {
   state.last = 0;
   if (reducedMotion()) { drawOnce(); return; }
   state.running = true;
-  requestAnimationFrame(draw);
+  schedule();
 }
 
 // The VISUALIZER switch's effect on the canvas (the settings overlay stores the choice).
@@ -346,7 +350,12 @@ export function switchViz(on) {
 /** Sets up the canvas, its "viz" listener and its first frame. */
 export function setupViz() {
   const canvas = document.getElementById("bullseye");
-  onNativeEvent("viz", (p) => { if (applyVizEvent(p)) mascotOnViz(); });
+  onNativeEvent("viz", (p) => {
+    if (!applyVizEvent(p)) return;
+    mascotOnViz();
+    schedule();
+    wakeMeters();
+  });
   if (!canvas) return;
   state.canvas = canvas;
   state.ctx = canvas.getContext("2d");
