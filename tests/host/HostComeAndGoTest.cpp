@@ -46,7 +46,7 @@ TEST (HostedComeAndGo, InstancesAndWindowsComeAndGoInOneProcess)
 {
     // Windows are closed at the moments where work is still in flight: while the page boots, just
     // as it has resized the view, and once it has settled; the module goes at the end of each round.
-    const auto rounds = juce::SystemStats::getEnvironmentVariable ("TARNOVELA_COME_AND_GO_ROUNDS", "9").getIntValue();
+    const auto rounds = juce::SystemStats::getEnvironmentVariable ("TARNOVELA_COME_AND_GO_ROUNDS", "21").getIntValue();
     for (int round = 0; round < rounds; ++round)
     {
         SCOPED_TRACE (round);
@@ -60,6 +60,8 @@ TEST (HostedComeAndGo, InstancesAndWindowsComeAndGoInOneProcess)
                 pump (150);
             else
                 ASSERT_TRUE (open.waitForBoot());
+            if (moment == 1)
+                pump (round % 7);  // a resize's notification from the X server may be in flight
             if (moment == 2)
                 pump (300);
         }
