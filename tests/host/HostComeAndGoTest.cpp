@@ -1,42 +1,11 @@
 // Instances and their windows come and go in one host process, as in a DAW session where tracks
 // are added and removed: the bundle is loaded, its window opened and closed, the instance
-// destroyed (which unloads the module when it was the last one), again and again. Nothing the
-// window started may outlive it and bring the host down later.
+// destroyed (the host lets go of the module with its last instance), again and again. Nothing a
+// window posted or started may outlive it and bring the host down later.
 #include "HostedEditorSupport.h"
 
 namespace
 {
-/** The host's window holding the plug-in's view; the page boots while it is open. */
-struct HostWindow
-{
-    explicit HostWindow (juce::AudioPluginInstance& plugin) : editor (plugin.createEditorIfNeeded())
-    {
-        if (editor == nullptr)
-            return;
-        window.setOpaque (true);
-        window.addAndMakeVisible (*editor);
-        window.setSize (editor->getWidth(), editor->getHeight());
-        window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        window.setVisible (true);
-    }
-
-    /** The page sizes the view through the bridge once it has booted. */
-    bool waitForBoot()
-    {
-        return editor != nullptr
-            && pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, 15000);
-    }
-
-    ~HostWindow()
-    {
-        if (editor != nullptr)
-            window.removeChildComponent (editor.get());
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::Component window;
-};
-
 void pump (int ms)
 {
     pumpUntil ([] { return false; }, ms);
@@ -54,14 +23,14 @@ TEST (HostedComeAndGo, InstancesAndWindowsComeAndGoInOneProcess)
         auto first = loadHostedPlugin();
         ASSERT_NE (first, nullptr);
         {
-            HostWindow open (*first);
+            HostedWindow open (*first);
             ASSERT_NE (open.editor, nullptr);
             if (moment == 0)
                 pump (150);
             else
-                ASSERT_TRUE (open.waitForBoot());
+                ASSERT_TRUE (open.waitForBoot (15000));
             if (moment == 1)
-                pump (round % 7);  // a resize's notification from the X server may be in flight
+                pump (round % 7);  // 0 to 6 ms: the X server's notice of that resize may be in flight
             if (moment == 2)
                 pump (300);
         }
@@ -69,8 +38,8 @@ TEST (HostedComeAndGo, InstancesAndWindowsComeAndGoInOneProcess)
         auto second = loadHostedPlugin();
         ASSERT_NE (second, nullptr);
         {
-            HostWindow open (*second);
-            ASSERT_TRUE (open.waitForBoot());
+            HostedWindow open (*second);
+            ASSERT_TRUE (open.waitForBoot (15000));
             first.reset();
             pump (moment * 100);
         }
