@@ -121,6 +121,19 @@ void startPresetBlockSizes (benchmark::State& state)
     timeBlocks (state, p, 1, (int) state.range (0));
 }
 
+/** The start preset at 2x with no window and with one open: an open window makes the engine measure
+    levels and publish its display values, which must not cost the audio thread measurably. */
+void startPresetWithWindow (benchmark::State& state)
+{
+    KorvaLabAudioProcessor p;
+    const auto windowOpen = state.range (0) != 0;
+    if (windowOpen)
+        p.trackOpenEditor (true);
+    timeBlocks (state, p, 1, 512);
+    if (windowOpen)
+        p.trackOpenEditor (false);
+}
+
 void construction (benchmark::State& state)
 {
     for (auto _ : state)
@@ -158,5 +171,7 @@ void registerProcessBlockBenchmarks()
         ->ArgName ("os")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
     timed (benchmark::RegisterBenchmark ("StartPreset2x", startPresetBlockSizes))
         ->ArgName ("block")->RangeMultiplier (2)->Range (32, 2048)->Unit (benchmark::kMicrosecond);
+    timed (benchmark::RegisterBenchmark ("StartPreset2xWindow", startPresetWithWindow))
+        ->ArgName ("open")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("Construction", construction)->Unit (benchmark::kMillisecond);
 }

@@ -26,29 +26,15 @@ void writeSettings (const char* json)
 }
 
 /** The plug-in's window in a host window, open until destroyed; the page has booted when made. */
-struct OpenWindow
+struct OpenWindow : HostedWindow
 {
-    explicit OpenWindow (juce::AudioPluginInstance& plugin) : editor (plugin.createEditorIfNeeded())
+    explicit OpenWindow (juce::AudioPluginInstance& plugin) : HostedWindow (plugin)
     {
-        if (editor == nullptr)
-            return;
-        window.setOpaque (true);
-        window.addAndMakeVisible (*editor);
-        window.setSize (editor->getWidth(), editor->getHeight());
-        window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        window.setVisible (true);
-        booted = pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, 10000);
-        window.setSize (editor->getWidth(), editor->getHeight());
-    }
-
-    ~OpenWindow()
-    {
+        booted = waitForBoot (10000);
         if (editor != nullptr)
-            window.removeChildComponent (editor.get());
+            window.setSize (editor->getWidth(), editor->getHeight());
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::Component window;
     bool booted = false;
 };
 

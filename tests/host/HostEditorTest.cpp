@@ -6,8 +6,6 @@
 #include <map>
 #include <unistd.h>
 
-extern juce::String tarnovelaBundlePath();
-
 namespace juce::detail
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
@@ -16,38 +14,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-// Where the plug-in keeps it.
-juce::File settingsFile()
-{
-    return hostedSettingsFile();
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, tarnovelaBundlePath());
-    if (found.isEmpty())
-        return {};
-
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-}
-
-/** Runs the message loop until the condition holds or the time is up. */
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
 
 /** The host's window: a plain top-level component holding the plug-in's view. */
 struct HostWindow : juce::Component
@@ -71,9 +37,9 @@ struct HostWindow : juce::Component
 
 TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
 {
-    settingsFile().deleteFile();
+    hostedSettingsFile().deleteFile();
 
-    auto plugin = loadPlugin();
+    auto plugin = loadHostedPlugin();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
 
@@ -82,7 +48,7 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 640);
     EXPECT_EQ (editor->getHeight(), 535);
-    EXPECT_FALSE (settingsFile().exists()) << "opening the window writes nothing";
+    EXPECT_FALSE (hostedSettingsFile().exists()) << "opening the window writes nothing";
 
     {
         HostWindow window (*editor);
@@ -94,8 +60,8 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
         std::printf ("page's size request arrived %d ms after the window was opened\n", (int) ms);
 
         // It is stored for the next window.
-        ASSERT_TRUE (pumpUntil ([&] { return settingsFile().existsAsFile(); }, 2000));
-        const auto stored = juce::JSON::parse (settingsFile());
+        ASSERT_TRUE (pumpUntil ([&] { return hostedSettingsFile().existsAsFile(); }, 2000));
+        const auto stored = juce::JSON::parse (hostedSettingsFile());
         EXPECT_EQ ((int) stored["editorW"], editor->getWidth());
         EXPECT_EQ ((int) stored["editorH"], editor->getHeight());
 
@@ -138,7 +104,7 @@ std::map<juce::String, long long> processTreeTicks()
 // Measured, not asserted: run by hand with --gtest_also_run_disabled_tests.
 TEST (HostedEditor, DISABLED_MeasuresIdleCpuOfTheWholeProcessTree)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadHostedPlugin();
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());

@@ -48,6 +48,37 @@ bool pumpUntil (Condition condition, int timeoutMs)
     return true;
 }
 
+/** The plug-in's view in a top-level host window, open until destroyed. */
+struct HostedWindow
+{
+    explicit HostedWindow (juce::AudioPluginInstance& plugin) : editor (plugin.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+        window.setOpaque (true);
+        window.addAndMakeVisible (*editor);
+        window.setSize (editor->getWidth(), editor->getHeight());
+        window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        window.setVisible (true);
+    }
+
+    ~HostedWindow()
+    {
+        if (editor != nullptr)
+            window.removeChildComponent (editor.get());
+    }
+
+    /** The page has booted once it sizes the view through the bridge (the view starts at 640 x 535). */
+    bool waitForBoot (int timeoutMs)
+    {
+        return editor != nullptr
+            && pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, timeoutMs);
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Component window;
+};
+
 /** The window's pixels as the X server shows them (Xvfb keeps every window's contents). */
 inline juce::Image grab (juce::Rectangle<int> area)
 {
