@@ -1,6 +1,7 @@
 // The Macro-1 ring around the canvas (both modes), its glow, and the easy-mode ZUREZID/MACROS switch.
 import { slider, onRelays, read } from "./moddisplay-relays.js";
 import { reducedMotion } from "./viz.js";
+import { stepLoops } from "./ambient-loops.js";
 
 const C = 123, R = 108, START = 210, SWEEP = 300;
 const NS = "http://www.w3.org/2000/svg";
@@ -44,6 +45,7 @@ function startAmbient(glow, grad) {
     timer = null;
     if (document.visibilityState === "hidden") return;
     timer = setTimeout(tick, AMBIENT_MS);
+    stepLoops(performance.now());
     const t = performance.now() / 1000;
     set("turn", `rotate(${(((t / 34) % 1) * 360).toFixed(1)} 123 123)`, (v) => grad.setAttribute("gradientTransform", v));
     if (!glow || reducedMotion()) return;

@@ -1,0 +1,17 @@
+// The looping decorations (stars, fireflies, the mascots' flight, hover and bob, the map's pulse) move a
+// pixel or a few percent of opacity per second. Run by the style sheet they would be repainted on every
+// display frame; here they are paused and moved on by the ambient ticker (about 15 times a second), each
+// from its own place in its loop, so their keyframes, durations and staggering stay the style sheet's.
+const STEPPED = new Set(["twinkle", "drift", "hover", "bob", "flight", "tmbob", "mapPulse"]);
+
+export function stepLoops(now) {
+  if (typeof document.getAnimations !== "function") return;
+  for (const a of document.getAnimations()) {
+    if (!STEPPED.has(a.animationName)) continue;
+    if (a.playState === "running") {
+      a.__loopOrigin = now - (Number(a.currentTime) || 0);
+      a.pause();
+    }
+    if (a.playState === "paused" && a.__loopOrigin !== undefined) a.currentTime = now - a.__loopOrigin;
+  }
+}
