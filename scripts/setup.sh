@@ -36,7 +36,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libxsimd-dev
     libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxtst-dev
     libjpeg-dev libpng-dev zlib1g-dev libgl-dev
     xvfb xauth curl xz-utils patch ca-certificates ccache gpgv debian-archive-keyring
     chromium
