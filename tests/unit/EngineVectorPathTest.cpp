@@ -99,13 +99,8 @@ float peakDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
     return peak;
 }
 
-class VectorPathsOnEveryFactoryPreset : public ::testing::TestWithParam<int>
+class VectorPathsOnEveryFactoryPreset : public korva::test::PerFactoryPreset
 {
-protected:
-    static void SetUpTestSuite() { userData = std::make_unique<korva::test::ScopedUserDataFolder>(); }
-    static void TearDownTestSuite() { userData.reset(); }
-
-    static inline std::unique_ptr<korva::test::ScopedUserDataFolder> userData;
 };
 
 TEST_P (VectorPathsOnEveryFactoryPreset, StayWithin120DbOfTheScalarEngine)

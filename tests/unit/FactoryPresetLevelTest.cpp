@@ -135,13 +135,8 @@ double toleranceFor (const juce::String& key)
     return 6.0;
 }
 
-class EveryFactoryPreset : public ::testing::TestWithParam<int>
+class EveryFactoryPreset : public korva::test::PerFactoryPreset
 {
-protected:
-    static void SetUpTestSuite() { userData = std::make_unique<korva::test::ScopedUserDataFolder>(); }
-    static void TearDownTestSuite() { userData.reset(); }
-
-    static inline std::unique_ptr<korva::test::ScopedUserDataFolder> userData;
 };
 
 TEST_P (EveryFactoryPreset, LoadsCompleteAndKeepsTheLevel)

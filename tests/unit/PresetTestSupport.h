@@ -53,6 +53,18 @@ private:
     std::optional<std::string> previous;
 };
 
+/** A test run once per factory preset (the parameter is the preset's index in the factory set),
+    with a user folder of its own for the whole suite: loading presets makes processors, and a
+    processor looks at its preset folder. */
+class PerFactoryPreset : public ::testing::TestWithParam<int>
+{
+protected:
+    static void SetUpTestSuite() { userData = std::make_unique<ScopedUserDataFolder>(); }
+    static void TearDownTestSuite() { userData.reset(); }
+
+    static inline std::unique_ptr<ScopedUserDataFolder> userData;
+};
+
 /** An audio processor with three parameters, enough for a preset manager to work on. */
 class SmallProcessor : public juce::AudioProcessor
 {
