@@ -70,7 +70,7 @@ TEST (PresetFile, FileWithoutNameIsNamedAfterTheFileAndJunkGivesNothing)
         { "NotXml.preset", "this is not xml at all <<<", false, "" },
         { "Empty.preset", "", false, "" },
         { "Binary.preset", juce::String::repeatedString (juce::String::charToString (0xfffd), 50).toStdString(), false, "" },
-        { "Instruction.preset", "<o><??>S", false, "" },                  // froze the host at start-up
+        { "Instruction.preset", "<o><?\?>S", false, "" },                  // froze the host at start-up
         { "CutUtf8.preset", "<o>\xFF", false, "" },                      // read past the end
         { "BadUtf8Inside.preset", "<KorvaPreset name=\"\xC3\"><PARAMS/></KorvaPreset>", false, "" },
     };
@@ -98,8 +98,8 @@ TEST (PresetFile, FileWithoutNameIsNamedAfterTheFileAndJunkGivesNothing)
 TEST (PresetFile, FrameworkXmlParserEndsOnInstructionsInTextAndCutUtf8)
 {
     // Straight to the framework's parser, past the plug-in's own UTF-8 check.
-    EXPECT_EQ (juce::parseXML ("<o><??>S"), nullptr);
-    EXPECT_EQ (juce::parseXML ("<PARAMS><??>S"), nullptr);
+    EXPECT_EQ (juce::parseXML ("<o><?\?>S"), nullptr);
+    EXPECT_EQ (juce::parseXML ("<PARAMS><?\?>S"), nullptr);
     const auto withInstruction = juce::parseXML ("<o>a<?pi x?>b</o>");
     ASSERT_NE (withInstruction, nullptr);
     EXPECT_EQ (withInstruction->getAllSubText(), "ab");

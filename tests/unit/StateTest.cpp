@@ -265,7 +265,7 @@ TEST_F (PluginState, IgnoresUnreadableChunksEntirely)
                           auto* d = (char*) b.getData(); for (size_t i = 8; i + 1 < b.getSize(); ++i) d[i] = '#'; return b; }() },
         { "preset document", chunkOf (R"(<KorvaPreset format="1"><PARAMS/></KorvaPreset>)") },
         { "random bytes", [] { juce::MemoryBlock b (512); juce::Random r (7); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() },
-        { "processing instruction before text", rawChunk ("<PARAMS><??>S") },
+        { "processing instruction before text", rawChunk ("<PARAMS><?\?>S") },
         { "UTF-8 sequence cut by the end", rawChunk ("<a\xEB") },
         { "UTF-8 sequence cut inside the text", rawChunk ("<PARAMS>\xE2\x82</PARAMS>") },
     };
