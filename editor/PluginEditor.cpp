@@ -17,9 +17,8 @@ juce::File webViewDataFolder()
 
 int storedSize (const juce::var& settings, const char* key, int fallback)
 {
-    const auto value = settings.getProperty (key, fallback);
-    return juce::jlimit (KorvaLabAudioProcessorEditor::minimumSize, KorvaLabAudioProcessorEditor::maximumSize,
-                         (int) value);
+    return korva::intSetting (settings, key, fallback, KorvaLabAudioProcessorEditor::minimumSize,
+                              KorvaLabAudioProcessorEditor::maximumSize);
 }
 } // namespace
 
