@@ -85,6 +85,66 @@ float KorvaLabAudioProcessor::processFilterModel (int model, int channel, float 
     }
 }
 
+void KorvaLabAudioProcessor::runFilterFrames (float* const* channels, int numChannels, int first, float feedback,
+                                              float softClip, const float* modelGain) noexcept
+{
+    for (int j = 0; j < oversamplingFactor; ++j)
+    {
+        const bool modelFade = filters.modelFadeRunning();
+        const auto ao = modelFade ? (float) filters.modelFadeCounter / (float) filters.modelFadeLength : 0.0f;
+        const bool slopeFade = filters.slopeFadeRunning();
+        const auto f = slopeFade ? (float) filters.slopeFadeCounter / (float) filters.slopeFadeLength : 0.0f;
+        const auto index = (size_t) (first + j);
+
+        float x[2] {}, yc[2] {}, yp[2] {};
+        for (int c = 0; c < numChannels; ++c)
+        {
+            x[c] = channels[c][index];
+            if (! juce::exactlyEqual (feedback, 0.0f))
+                x[c] += fastTanh (filters.feedbackSignal[(size_t) c]) * feedback;
+        }
+
+        processFilterModelFrame (filters.currentModel, x, yc, numChannels, slopeFade, f);
+        if (modelFade)
+            processFilterModelFrame (filters.pendingModel, x, yp, numChannels, slopeFade, f);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float out, raw;
+            if (modelFade)
+            {
+                out = ao * modelGain[filters.pendingModel] * applyResonanceSoftClip (softClip, yp[c])
+                    + (1.0f - ao) * modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc[c]);
+                raw = yc[c] * (1.0f - ao) + ao * yp[c];
+            }
+            else
+            {
+                out = modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc[c]);
+                raw = yc[c];
+            }
+
+            auto& lowpass = filters.feedbackLowpass[(size_t) c];
+            lowpass += (raw - lowpass) * filters.feedbackLowpassCoefficient;
+            filters.feedbackSignal[(size_t) c] = filters.feedbackDcCoefficient * filters.feedbackSignal[(size_t) c]
+                                               + lowpass - filters.feedbackPrevious[(size_t) c];
+            filters.feedbackPrevious[(size_t) c] = lowpass;
+
+            channels[c][index] = out;
+        }
+
+        if (filters.modelFadeRunning() && ++filters.modelFadeCounter >= filters.modelFadeLength)
+        {
+            filters.currentModel = filters.pendingModel;
+            filters.modelFadeCounter = -1;
+        }
+        if (filters.slopeFadeRunning() && ++filters.slopeFadeCounter >= filters.slopeFadeLength)
+        {
+            filters.slope24 = ! filters.slope24;
+            filters.slopeFadeCounter = -1;
+        }
+    }
+}
+
 void KorvaLabAudioProcessor::processFilterModelFrame (int model, const float* x, float* y, int numChannels,
                                                       bool slopeFadeRuns, float slopeFadePosition) noexcept
 {

@@ -173,6 +173,10 @@ private:
     float processFilterModel (int model, int channel, float x, bool slopeFadeRuns, float slopeFadePosition) noexcept;
     /** processFilterModel for one sub-sample of every processed channel; the Bite model runs both
         channels at once. */
+    /** One host sample's sub-samples through the filter section (feedback, the current and any
+        pending model, loudness compensation and soft clip), in place, from index `first`. */
+    void runFilterFrames (float* const* channels, int numChannels, int first, float feedback, float softClip,
+                          const float* modelGain) noexcept;
     void processFilterModelFrame (int model, const float* x, float* y, int numChannels, bool slopeFadeRuns,
                                   float slopeFadePosition) noexcept;
     void setFilterModelParameters (int model, int channel, float cutoffHz, float q, bool slopeSelects24) noexcept;

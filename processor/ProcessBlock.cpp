@@ -319,61 +319,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
             filters.waveshaper.processDriveStageFrames (channels, ctx.numChannels, first, oversamplingFactor, drive);
         }
 
-        for (int j = 0; j < oversamplingFactor; ++j)
-        {
-            const bool modelFade = filters.modelFadeRunning();
-            const auto ao = modelFade ? (float) filters.modelFadeCounter / (float) filters.modelFadeLength : 0.0f;
-            const bool slopeFade = filters.slopeFadeRunning();
-            const auto f = slopeFade ? (float) filters.slopeFadeCounter / (float) filters.slopeFadeLength : 0.0f;
-            const auto index = (size_t) (i * oversamplingFactor + j);
-
-            float x[2] {}, yc[2] {}, yp[2] {};
-            for (int c = 0; c < ctx.numChannels; ++c)
-            {
-                x[c] = channels[c][index];
-                if (! juce::exactlyEqual (feedback, 0.0f))
-                    x[c] += fastTanh (filters.feedbackSignal[(size_t) c]) * feedback;
-            }
-
-            processFilterModelFrame (filters.currentModel, x, yc, ctx.numChannels, slopeFade, f);
-            if (modelFade)
-                processFilterModelFrame (filters.pendingModel, x, yp, ctx.numChannels, slopeFade, f);
-
-            for (int c = 0; c < ctx.numChannels; ++c)
-            {
-                float out, raw;
-                if (modelFade)
-                {
-                    out = ao * modelGain[filters.pendingModel] * applyResonanceSoftClip (softClip, yp[c])
-                        + (1.0f - ao) * modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc[c]);
-                    raw = yc[c] * (1.0f - ao) + ao * yp[c];
-                }
-                else
-                {
-                    out = modelGain[filters.currentModel] * applyResonanceSoftClip (softClip, yc[c]);
-                    raw = yc[c];
-                }
-
-                auto& lowpass = filters.feedbackLowpass[(size_t) c];
-                lowpass += (raw - lowpass) * filters.feedbackLowpassCoefficient;
-                filters.feedbackSignal[(size_t) c] = filters.feedbackDcCoefficient * filters.feedbackSignal[(size_t) c]
-                                                   + lowpass - filters.feedbackPrevious[(size_t) c];
-                filters.feedbackPrevious[(size_t) c] = lowpass;
-
-                channels[c][index] = out;
-            }
-
-            if (filters.modelFadeRunning() && ++filters.modelFadeCounter >= filters.modelFadeLength)
-            {
-                filters.currentModel = filters.pendingModel;
-                filters.modelFadeCounter = -1;
-            }
-            if (filters.slopeFadeRunning() && ++filters.slopeFadeCounter >= filters.slopeFadeLength)
-            {
-                filters.slope24 = ! filters.slope24;
-                filters.slopeFadeCounter = -1;
-            }
-        }
+        runFilterFrames (channels, ctx.numChannels, first, feedback, softClip, modelGain);
 
         ctx.maxAmount = juce::jmax (ctx.maxAmount, amount);
     }
