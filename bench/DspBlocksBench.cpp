@@ -182,6 +182,46 @@ static void BM_DriveStage (benchmark::State& state)
 }
 BENCHMARK (BM_DriveStage)->Arg (30)->Arg (100);
 
+// The engine's drive stage over a stereo block of 512 input samples at 1x, 2x and 4x (args:
+// sub-samples per input sample, drive in percent or -1 for a drive moving on every input sample,
+// and 0 for the stage called once per input sample on its sub-samples, 1 for the whole block at
+// once). "per_sample" is per stereo input sample here.
+
+static void BM_DriveStageBlock (benchmark::State& state)
+{
+    const auto frames = (int) state.range (0);
+    const auto wholeBlock = state.range (2) != 0;
+    constexpr int samples = 512;
+    std::vector<float> drives (samples, (float) state.range (1) / 100.0f);
+    if (state.range (1) < 0)
+        for (int i = 0; i < samples; ++i)
+            drives[(size_t) i] = 0.3f + 0.7f * (float) i / samples;
+
+    Waveshaper w;
+    w.prepare (48000.0 * frames);
+    const auto x = whiteNoise (0.8f, 6);
+    std::vector<float> left ((size_t) (samples * frames)), right ((size_t) (samples * frames));
+    float* channels[2] { left.data(), right.data() };
+
+    for (auto _ : state)
+    {
+        std::copy (x.begin(), x.begin() + samples * frames, left.begin());
+        std::copy (x.end() - samples * frames, x.end(), right.begin());
+        if (wholeBlock)
+            w.processDriveStageBlock (channels, 2, samples, frames, drives.data());
+        else
+            for (int i = 0; i < samples; ++i)
+            {
+                w.setDrive (drives[(size_t) i]);
+                w.processDriveStageFrames (channels, 2, i * frames, frames, drives[(size_t) i]);
+            }
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    reportPerSample (state, samples);
+}
+BENCHMARK (BM_DriveStageBlock)->ArgsProduct ({ { 1, 2, 4 }, { 30, 100, -1 }, { 0, 1 } });
+
 //==============================================================================
 // Stereo blocks of 512 at 48 kHz; ns/sample per channel.
 

@@ -9,17 +9,21 @@
 // The record also holds the per-channel state of the engine's drive stage, which
 // processDriveStage() implements so that the stage can be driven and tested on its own.
 //
-// The engine runs the stage through processDriveStageFrames(): the shaping of one sample does not
-// depend on the shaping of the previous one (only the cheap accumulators do), so the shaping of
-// every frame and channel of an input sample runs in lock-step, two values to a register. Each
-// shaping is a long chain of dependent multiply-adds; run one after the other, they leave the
+// The engine runs the stage through processDriveStageBlock(), a whole block at a time: the shaping
+// of one sample does not depend on the shaping of the previous one (only the cheap accumulators
+// do), and the stage's input does not depend on the filter's feedback, so every value of the
+// block is shaped first, many of them in lock-step, two to a register, and the accumulators of
+// both channels run afterwards as the two lanes of one register. Each shaping is a long chain of
+// dependent multiply-adds; run one after the other, or only a few side by side, they leave the
 // processor waiting on each result. The arithmetic is the scalar path's, operation for operation,
 // so the output is bit-identical to processDriveStage().
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
+#include <xsimd/xsimd.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 struct Waveshaper
 {
@@ -47,10 +51,9 @@ struct Waveshaper
     /** stages = 6.75 × drive (drive clamped to [0, 1]); blend = stages reduced by 1 while above 1. */
     void setDrive (double drive) noexcept
     {
-        stages = 6.75 * std::clamp (drive, 0.0, 1.0);
-        blend = stages;
-        while (blend > 1.0)
-            blend -= 1.0;
+        const auto shaping = shapingFor (drive);
+        stages = shaping.stages;
+        blend = shaping.blend;
     }
 
     /** The shaping function, in place. */
@@ -91,7 +94,6 @@ struct Waveshaper
         if (! (drive > 0.0f))
             return x;
 
-        constexpr double kLeak = 0.915965594177219;
         const double x0 = x;
         double& h1 = driveHistory[0][channel];
         double& h2 = driveHistory[1][channel];
@@ -126,119 +128,246 @@ struct Waveshaper
 
     /** The drive stage on `numFrames` (1 to maxFrames) consecutive samples of each of `channelCount`
         channels, in place, from `start`: exactly processDriveStage() applied to each channel's
-        samples in turn, with all the shaping done in lock-step. Call setDrive(drive) first. */
+        samples in turn. Call setDrive(drive) first. */
     void processDriveStageFrames (float* const* channels, int channelCount, int start, int numFrames, float drive) noexcept
     {
-        if (! (drive > 0.0f))
-            return;
-
         jassert (numFrames >= 1 && numFrames <= maxFrames && channelCount >= 1 && channelCount <= maxChannels);
-
-        // Per channel and frame, the two values to shape: the half-sample interpolation s, then x0.
-        alignas (32) double values[2 * maxChannels * maxFrames];
-        int n = 0;
+        float* shifted[maxChannels] {};
         for (int c = 0; c < channelCount; ++c)
-        {
-            double& h1 = driveHistory[0][c];
-            double& h2 = driveHistory[1][c];
-            double& h3 = driveHistory[2][c];
-            for (int j = 0; j < numFrames; ++j)
-            {
-                const double x0 = channels[c][start + j];
-                values[n++] = 0.5 * (x0 + h1 + 0.041421356237309505 * (h3 - h2));
-                values[n++] = x0;
-                h3 = h2;
-                h2 = h1;
-                h1 = x0;
-            }
-        }
+            shifted[c] = channels[c] + start;
+        processDriveStageBlock (shifted, channelCount, 1, numFrames, &drive);
+    }
 
-        alignas (32) double shaped[2 * maxChannels * maxFrames];
-        processValues (values, shaped, n);
-
-        constexpr double kLeak = 0.915965594177219;
-        n = 0;
-        for (int c = 0; c < channelCount; ++c)
-        {
-            double& A = driveAccumulatorA[c];
-            double& B = driveAccumulatorB[c];
-            for (int j = 0; j < numFrames; ++j, n += 2)
-            {
-                const double e1 = shaped[n] - values[n];
-                A = kLeak * A - e1;
-                B = kLeak * B + e1;
-                const double o1 = kLeak * B;
-
-                const double x0 = values[n + 1];
-                const double e2 = shaped[n + 1] - x0;
-                A = kLeak * A + e2;
-                B = kLeak * B - e2;
-                const double o2 = kLeak * A;
-
-                const double y = x0 + (o1 + o2 + driveCarry[c]) / 1.187;
-                driveCarry[c] = 0.5 * o2;
-
-                float& x = channels[c][start + j];
-                x = x + ((float) y - x) * drive;
-            }
-        }
+    /** The drive stage on a block of `numSamples` input samples of `channelCount` channels, in place,
+        each input sample being `framesPerSample` (1 to maxFrames) consecutive sub-samples, with
+        drives[i] the drive of input sample i: exactly setDrive (drives[i]) and processDriveStage()
+        on each of its sub-samples, channel after channel, input sample after input sample. */
+    void processDriveStageBlock (float* const* channels, int channelCount, int numSamples, int framesPerSample,
+                                 const float* drives) noexcept
+    {
+        jassert (framesPerSample >= 1 && framesPerSample <= maxFrames && channelCount >= 1 && channelCount <= maxChannels);
+        // The block goes in slices small enough for the scratch to stay in the first-level cache.
+        const auto sliceSamples = sliceValues / (2 * framesPerSample * channelCount);
+        for (int first = 0; first < numSamples; first += sliceSamples)
+            processSlice (channels, channelCount, first, std::min (sliceSamples, numSamples - first), framesPerSample, drives);
     }
 
 private:
-    using Vector = juce::dsp::SIMDRegister<double>;
+    using Pair = xsimd::make_sized_batch_t<double, 2>;
+    static_assert (! std::is_void_v<Pair>, "the drive stage's vector path needs two doubles to a register");
 
-    /** process() on `count` (an even number, at most 2·maxChannels·maxFrames) independent values. */
-    void processValues (const double* in, double* out, int count) const noexcept
+    static constexpr double kLeak = 0.915965594177219;
+    static constexpr int sliceValues = 1024;
+
+    struct Shaping
     {
-        static_assert (Vector::size() <= 4 && (2 * maxChannels * maxFrames) % Vector::size() == 0);
-        const auto vectors = (count + (int) Vector::size() - 1) / (int) Vector::size();
+        double stages, blend;
+        int fullStages; // the shaping's whole stages before the blended last one
+    };
 
-        // A fixed register count per case keeps every chain in registers.
-        if (vectors <= 1)      processVectors<1> (in, out);
-        else if (vectors <= 2) processVectors<2> (in, out);
-        else if (vectors <= 4) processVectors<4> (in, out);
-        else                   processVectors<8> (in, out);
+    static Shaping shapingFor (double drive) noexcept
+    {
+        Shaping shaping { 6.75 * std::clamp (drive, 0.0, 1.0), 0.0, 0 };
+        shaping.blend = shaping.stages;
+        while (shaping.blend > 1.0)
+        {
+            shaping.blend -= 1.0;
+            ++shaping.fullStages;
+        }
+        return shaping;
+    }
+
+    // The scratch of one slice: per input sample k its shaping (fullStages < 0 where the drive is
+    // off), and its values to shape at k · valuesPerSample, laid out [sub-sample][s, x0][channel]
+    // so that the accumulators find both channels' values side by side.
+    alignas (16) double sliceInput[sliceValues] {};
+    alignas (16) double sliceShaped[sliceValues] {};
+    int sliceFullStages[sliceValues / 2] {};
+    double sliceBlend[sliceValues / 2] {};
+
+    void processSlice (float* const* channels, int channelCount, int first, int count, int framesPerSample,
+                       const float* drives) noexcept
+    {
+        const auto valuesPerSample = 2 * framesPerSample * channelCount;
+        gatherInput (channels, channelCount, first, count, framesPerSample, drives);
+
+        // Runs of input samples with the same number of whole stages are shaped in one lock-step.
+        for (int k = 0; k < count;)
+        {
+            const auto fullStages = sliceFullStages[k];
+            auto end = k + 1;
+            while (end < count && sliceFullStages[end] == fullStages)
+                ++end;
+            if (fullStages >= 0)
+                shapeRun (k * valuesPerSample, end * valuesPerSample, fullStages, valuesPerSample);
+            k = end;
+        }
+
+        if (channelCount == 2)
+            accumulate<Pair> (channels, first, count, framesPerSample, drives);
+        else
+            accumulate<double> (channels, first, count, framesPerSample, drives);
+    }
+
+    /** Per input sample: its shaping, and the two values to shape of each channel's sub-samples,
+        the half-sample interpolation s and x0. */
+    void gatherInput (float* const* channels, int channelCount, int first, int count, int framesPerSample,
+                      const float* drives) noexcept
+    {
+        auto previousDrive = -1.0f;
+        Shaping shaping {};
+        for (int k = 0; k < count; ++k)
+        {
+            const auto drive = drives[first + k];
+            if (! (drive > 0.0f))
+            {
+                sliceFullStages[k] = -1; // the engine skips the stage: its state stays as it is
+                continue;
+            }
+            if (! juce::exactlyEqual (drive, previousDrive))
+            {
+                shaping = shapingFor (drive);
+                previousDrive = drive;
+            }
+            sliceFullStages[k] = shaping.fullStages;
+            sliceBlend[k] = shaping.blend;
+
+            auto* values = sliceInput + k * 2 * framesPerSample * channelCount;
+            for (int c = 0; c < channelCount; ++c)
+            {
+                double& h1 = driveHistory[0][c];
+                double& h2 = driveHistory[1][c];
+                double& h3 = driveHistory[2][c];
+                const auto* x = channels[c] + (first + k) * framesPerSample;
+                for (int j = 0; j < framesPerSample; ++j)
+                {
+                    const double x0 = x[j];
+                    values[2 * j * channelCount + c] = 0.5 * (x0 + h1 + 0.041421356237309505 * (h3 - h2));
+                    values[(2 * j + 1) * channelCount + c] = x0;
+                    h3 = h2;
+                    h2 = h1;
+                    h1 = x0;
+                }
+            }
+        }
+    }
+
+    /** process() on the values [begin, end) of the slice, all with `fullStages` whole stages. */
+    void shapeRun (int begin, int end, int fullStages, int valuesPerSample) noexcept
+    {
+        // Eight registers side by side keep the multiply and add units busy; the rest of the run
+        // in four, two and one.
+        constexpr auto width = (int) Pair::size;
+        auto n = begin;
+        for (; n + 8 * width <= end; n += 8 * width)
+            shapeVectors<8> (n, fullStages, valuesPerSample);
+        for (const auto vectors : { 4, 2, 1 })
+            if (n + vectors * width <= end)
+            {
+                if (vectors == 4)      shapeVectors<4> (n, fullStages, valuesPerSample);
+                else if (vectors == 2) shapeVectors<2> (n, fullStages, valuesPerSample);
+                else                   shapeVectors<1> (n, fullStages, valuesPerSample);
+                n += vectors * width;
+            }
+        jassert (n == end);
     }
 
     template <int numVectors>
-    void processVectors (const double* in, double* out) const noexcept
+    void shapeVectors (int n, int fullStages, int valuesPerSample) noexcept
     {
-        constexpr auto width = Vector::size();
-        Vector v[(size_t) numVectors];
+        constexpr auto width = (int) Pair::size;
+        Pair v[(size_t) numVectors];
         for (int i = 0; i < numVectors; ++i)
-            v[i] = Vector::fromRawArray (in + i * (int) width);
+            v[i] = Pair::load_aligned (sliceInput + n + i * width);
 
-        if (stages > 1.0)
-            for (double counter = stages; counter > 1.0; counter -= 1.0)
-                for (auto& x : v)
-                    x = shape (x);
+        for (int stage = 0; stage < fullStages; ++stage)
+            for (auto& x : v)
+                x = shape (x);
 
-        // The last stage, blended in; the drive stage always has stages > 0, so the sine form.
-        const auto keep = Vector::expand (1.0 - blend);
+        // The last stage, blended in; the drive stage always has stages > 0, so the sine form. A
+        // register's two values belong to one input sample (it has an even count of values).
         for (int i = 0; i < numVectors; ++i)
         {
-            const auto c = sineOfQuarterTurn (Vector::min (Vector::abs (v[i]) * halfPiAsWritten, Vector::expand (halfPiAsWritten)));
-            const auto blended = withSignOf (v[i], c * blend);
-            (keep * v[i] + blended).copyToRawArray (out + i * (int) width);
+            const auto lastBlend = sliceBlend[(n + i * width) / valuesPerSample];
+            const auto c = sineOfQuarterTurn (xsimd::min (xsimd::abs (v[i]) * Pair (halfPiAsWritten), Pair (halfPiAsWritten)));
+            const auto blended = withSignOf (v[i], c * Pair (lastBlend));
+            (Pair (1.0 - lastBlend) * v[i] + blended).store_aligned (sliceShaped + n + i * width);
         }
     }
+
+    /** The accumulators over the shaped slice, in order, and the output: one channel as a double,
+        or both as the two lanes of a Pair. */
+    template <typename Value>
+    void accumulate (float* const* channels, int first, int count, int framesPerSample, const float* drives) noexcept
+    {
+        constexpr int channelCount = std::is_same_v<Value, double> ? 1 : 2;
+        auto A = load<Value> (driveAccumulatorA);
+        auto B = load<Value> (driveAccumulatorB);
+        auto carry = load<Value> (driveCarry);
+        const Value leak (kLeak);
+
+        for (int k = 0; k < count; ++k)
+        {
+            if (sliceFullStages[k] < 0)
+                continue;
+            const auto drive = drives[first + k];
+            for (int j = 0; j < framesPerSample; ++j)
+            {
+                const auto n = (k * framesPerSample + j) * 2 * channelCount;
+                const auto s = load<Value> (sliceInput + n);
+                const auto e1 = load<Value> (sliceShaped + n) - s;
+                A = leak * A - e1;
+                B = leak * B + e1;
+                const auto o1 = leak * B;
+
+                const auto x0 = load<Value> (sliceInput + n + channelCount);
+                const auto e2 = load<Value> (sliceShaped + n + channelCount) - x0;
+                A = leak * A + e2;
+                B = leak * B - e2;
+                const auto o2 = leak * A;
+
+                double y[(size_t) channelCount];
+                store (x0 + (o1 + o2 + carry) / Value (1.187), y);
+                carry = Value (0.5) * o2;
+
+                for (int c = 0; c < channelCount; ++c)
+                {
+                    float& x = channels[c][(first + k) * framesPerSample + j];
+                    x = x + ((float) y[c] - x) * drive;
+                }
+            }
+        }
+
+        store (A, driveAccumulatorA);
+        store (B, driveAccumulatorB);
+        store (carry, driveCarry);
+    }
+
+    template <typename Value>
+    static Value load (const double* p) noexcept
+    {
+        if constexpr (std::is_same_v<Value, double>)
+            return *p;
+        else
+            return Value::load_unaligned (p);
+    }
+
+    static void store (double v, double* p) noexcept { *p = v; }
+    static void store (Pair v, double* p) noexcept { v.store_unaligned (p); }
 
     static constexpr double halfPiAsWritten = 1.57079633;
 
     /** x where v > 0, else −x (as the scalar code's two branches). */
-    static inline Vector withSignOf (Vector v, Vector x) noexcept
+    static inline Pair withSignOf (Pair v, Pair x) noexcept
     {
-        const auto negative = Vector::lessThanOrEqual (v, Vector::expand (0.0)) & Vector::vMaskType::expand (signBit);
-        return x ^ negative;
+        return x ^ (xsimd::bitwise_cast (v <= Pair (0.0)) & Pair (-0.0));
     }
 
-    static inline Vector shape (Vector v) noexcept
+    static inline Pair shape (Pair v) noexcept
     {
-        const auto angle = Vector::min (Vector::abs (v) * halfPiAsWritten, Vector::expand (halfPiAsWritten));
+        const auto angle = xsimd::min (xsimd::abs (v) * Pair (halfPiAsWritten), Pair (halfPiAsWritten));
         return withSignOf (v, sineOfQuarterTurn (angle));
     }
-
-    static constexpr juce::uint64 signBit = 0x8000000000000000ull;
 
     static inline double shape (double v) noexcept
     {

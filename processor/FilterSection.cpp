@@ -87,31 +87,34 @@ float KorvaLabAudioProcessor::processFilterModel (int model, int channel, float 
 
 void KorvaLabAudioProcessor::runDriveStage (float* const* channels, int numChannels, int numSamples) noexcept
 {
+    // The burst joins every sub-sample. The drive stage comes before the feedback is added, so it
+    // runs on the whole block at once.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto* bursts = controlFrames.getReadPointer (ControlLane::burstLeft + c);
+        for (int i = 0; i < numSamples; ++i)
+            for (int j = 0; j < oversamplingFactor; ++j)
+                channels[c][i * oversamplingFactor + j] += bursts[i];
+    }
+
     const auto* drives = controlFrames.getReadPointer (ControlLane::drive);
+    if (! useScalarReference)
+    {
+        filters.waveshaper.processDriveStageBlock (channels, numChannels, numSamples, oversamplingFactor, drives);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
-        // The burst joins every sub-sample. The drive stage comes before the feedback is added, so
-        // it runs on all of this sample's sub-samples and channels at once.
-        const auto first = i * oversamplingFactor;
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto burst = controlFrames.getReadPointer (ControlLane::burstLeft + c)[i];
-            for (int j = 0; j < oversamplingFactor; ++j)
-                channels[c][first + j] += burst;
-        }
-
         const auto drive = drives[i];
         filters.waveshaper.setDrive (drive);
-        if (drive > 0.0f && useScalarReference)
-        {
+        if (drive > 0.0f)
             for (int c = 0; c < numChannels; ++c)
                 for (int j = 0; j < oversamplingFactor; ++j)
-                    channels[c][first + j] = filters.waveshaper.processDriveStage (c, channels[c][first + j], drive);
-        }
-        else if (drive > 0.0f)
-        {
-            filters.waveshaper.processDriveStageFrames (channels, numChannels, first, oversamplingFactor, drive);
-        }
+                {
+                    auto& x = channels[c][i * oversamplingFactor + j];
+                    x = filters.waveshaper.processDriveStage (c, x, drive);
+                }
     }
 }
 

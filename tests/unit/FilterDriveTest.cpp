@@ -8,6 +8,8 @@
 
 #include <array>
 #include <complex>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 // Everything in this file lives in its own namespace: the case records of other test files may
@@ -19,6 +21,14 @@ namespace
 {
 
 constexpr double pi = 3.141592653589793;
+
+/** The float's bits: equal values of another sign of zero differ. */
+juce::uint32 bitsOf (float x)
+{
+    juce::uint32 bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
 
 double shaped (Waveshaper& w, double x)
 {
@@ -232,6 +242,98 @@ TEST (Waveshaper, QuarterTurnSineIsTheNestedSeriesBitForBit)
         ASSERT_EQ (sineOfQuarterTurn (a), nested (a)) << a;
     }
 }
+
+// The engine runs the drive stage a whole block at a time: every value shaped first, runs of input
+// samples with the same number of whole stages in one lock-step, the accumulators afterwards. It
+// must give exactly what the per-sample stage gives, state included, whatever the drive does within
+// a block and however the blocks fall (odd sizes, blocks longer than the pass's scratch). The
+// signal starts with exact zeros of both signs: the sign of a zero survives the stage's branches.
+namespace filter_drive_test
+{
+
+struct DrivePattern
+{
+    const char* name;
+    std::function<float (int sample, juce::Random&)> drive;
+};
+
+class WaveshaperBlock : public ::testing::TestWithParam<DrivePattern> {};
+
+TEST_P (WaveshaperBlock, MatchesThePerSampleStageExactly)
+{
+    constexpr int samples = 3000;
+    const int blockSizes[] { 1, 7, 97, 600, 1, 513, 1200 };
+
+    for (const int channels : { 1, 2 })
+        for (const int frames : { 1, 2, 4 })
+        {
+            Waveshaper reference, block;
+            reference.prepare (48000.0 * frames);
+            block.prepare (48000.0 * frames);
+            juce::Random random (channels * 10 + frames);
+
+            std::vector<float> drives (samples);
+            for (int i = 0; i < samples; ++i)
+                drives[(size_t) i] = GetParam().drive (i, random);
+
+            std::array<std::vector<float>, 2> data;
+            for (auto& d : data)
+            {
+                d.resize ((size_t) (samples * frames));
+                for (size_t i = 0; i < d.size(); ++i)
+                    d[i] = i < 40 ? (i % 2 == 0 ? 0.0f : -0.0f)
+                                  : (random.nextFloat() * 2.0f - 1.0f) * (i % 1000 < 500 ? 0.3f : 3.0f);
+            }
+
+            auto expected = data;
+            for (int i = 0; i < samples; ++i)
+            {
+                reference.setDrive (drives[(size_t) i]);
+                for (int c = 0; c < channels; ++c)
+                    for (int j = 0; j < frames; ++j)
+                    {
+                        auto& x = expected[(size_t) c][(size_t) (i * frames + j)];
+                        x = reference.processDriveStage (c, x, drives[(size_t) i]);
+                    }
+            }
+
+            for (int start = 0, b = 0; start < samples; ++b)
+            {
+                const auto length = std::min (blockSizes[b % std::size (blockSizes)], samples - start);
+                float* pointers[2] { data[0].data() + start * frames, data[1].data() + start * frames };
+                block.processDriveStageBlock (pointers, channels, length, frames, drives.data() + start);
+                start += length;
+            }
+
+            for (int c = 0; c < channels; ++c)
+            {
+                for (size_t i = 0; i < data[(size_t) c].size(); ++i)
+                    ASSERT_EQ (bitsOf (data[(size_t) c][i]), bitsOf (expected[(size_t) c][i]))
+                        << channels << " channels, " << frames << " frames, sub-sample " << i;
+                EXPECT_EQ (block.driveAccumulatorA[c], reference.driveAccumulatorA[c]);
+                EXPECT_EQ (block.driveAccumulatorB[c], reference.driveAccumulatorB[c]);
+                EXPECT_EQ (block.driveCarry[c], reference.driveCarry[c]);
+                EXPECT_EQ (block.driveHistory[0][c], reference.driveHistory[0][c]);
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (Drives, WaveshaperBlock, ::testing::Values (
+    // Constant drives: below one whole stage, exactly one and two stages, between, full, and beyond.
+    DrivePattern { "tiny", [] (int, juce::Random&) { return 0.01f; } },
+    DrivePattern { "oneStage", [] (int, juce::Random&) { return (float) (1.0 / 6.75); } },
+    DrivePattern { "twoStages", [] (int, juce::Random&) { return (float) (2.0 / 6.75); } },
+    DrivePattern { "third", [] (int, juce::Random&) { return 0.33f; } },
+    DrivePattern { "full", [] (int, juce::Random&) { return 1.0f; } },
+    DrivePattern { "beyondFull", [] (int, juce::Random&) { return 1.5f; } },
+    // Moving drives: a slow ramp (long runs of equal whole stages, the blend moving), steps every
+    // few samples with stretches at 0, and a new random drive on every sample.
+    DrivePattern { "ramp", [] (int i, juce::Random&) { return (float) i / 3000.0f; } },
+    DrivePattern { "steps", [] (int i, juce::Random&) { return (i / 13) % 5 == 0 ? 0.0f : 0.2f * (float) ((i / 13) % 5); } },
+    DrivePattern { "random", [] (int, juce::Random& r) { return r.nextInt (8) == 0 ? 0.0f : r.nextFloat(); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace filter_drive_test
 
 // The engine runs the drive stage a whole input sample (all sub-samples, both channels) at a time
 // in lock-step; it must give exactly what the per-sample stage gives, state included.
