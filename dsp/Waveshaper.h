@@ -276,13 +276,23 @@ private:
     void shapeVectors (int n, int fullStages, int valuesPerSample) noexcept
     {
         constexpr auto width = (int) Pair::size;
+        const auto* input = sliceInput + n;
         Pair v[(size_t) numVectors];
         for (int i = 0; i < numVectors; ++i)
-            v[i] = Pair::load_aligned (sliceInput + n + i * width);
+            v[i] = Pair::load_aligned (input + i * width);
 
-        for (int stage = 0; stage < fullStages; ++stage)
+        // A whole stage keeps the sign of its input (v ≤ 0, zeros of both signs included, gives −0
+        // or less), so the stages run on the magnitude and the sign is put back once.
+        if (fullStages > 0)
+        {
             for (auto& x : v)
-                x = shape (x);
+                x = xsimd::abs (x);
+            for (int stage = 0; stage < fullStages; ++stage)
+                for (auto& x : v)
+                    x = sineOfQuarterTurn (xsimd::min (x * Pair (halfPiAsWritten), Pair (halfPiAsWritten)));
+            for (int i = 0; i < numVectors; ++i)
+                v[i] = withSignOf (Pair::load_aligned (input + i * width), v[i]);
+        }
 
         // The last stage, blended in; the drive stage always has stages > 0, so the sine form. A
         // register's two values belong to one input sample (it has an even count of values).
@@ -361,12 +371,6 @@ private:
     static inline Pair withSignOf (Pair v, Pair x) noexcept
     {
         return x ^ (xsimd::bitwise_cast (v <= Pair (0.0)) & Pair (-0.0));
-    }
-
-    static inline Pair shape (Pair v) noexcept
-    {
-        const auto angle = xsimd::min (xsimd::abs (v) * Pair (halfPiAsWritten), Pair (halfPiAsWritten));
-        return withSignOf (v, sineOfQuarterTurn (angle));
     }
 
     static inline double shape (double v) noexcept
