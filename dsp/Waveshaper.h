@@ -189,7 +189,13 @@ private:
                        const float* drives) noexcept
     {
         const auto valuesPerSample = 2 * framesPerSample * channelCount;
-        gatherInput (channels, channelCount, first, count, framesPerSample, drives);
+        jassert (juce::isPowerOfTwo (valuesPerSample));
+        const auto sampleShift = juce::findHighestSetBit ((juce::uint32) valuesPerSample); // value index >> shift = input sample
+        gatherShapings (first, count, drives);
+        if (channelCount == 2)
+            gatherInput<Pair> (channels, first, count, framesPerSample);
+        else
+            gatherInput<double> (channels, first, count, framesPerSample);
 
         // Runs of input samples with the same number of whole stages are shaped in one lock-step.
         for (int k = 0; k < count;)
@@ -199,7 +205,7 @@ private:
             while (end < count && sliceFullStages[end] == fullStages)
                 ++end;
             if (fullStages >= 0)
-                shapeRun (k * valuesPerSample, end * valuesPerSample, fullStages, valuesPerSample);
+                shapeRun (k * valuesPerSample, end * valuesPerSample, fullStages, sampleShift);
             k = end;
         }
 
@@ -209,10 +215,9 @@ private:
             accumulate<double> (channels, first, count, framesPerSample, drives);
     }
 
-    /** Per input sample: its shaping, and the two values to shape of each channel's sub-samples,
-        the half-sample interpolation s and x0. */
-    void gatherInput (float* const* channels, int channelCount, int first, int count, int framesPerSample,
-                      const float* drives) noexcept
+    /** Per input sample: its shaping, or -1 whole stages where the drive is off (the engine skips
+        the stage there: its state stays as it is). */
+    void gatherShapings (int first, int count, const float* drives) noexcept
     {
         auto previousDrive = -1.0f;
         Shaping shaping {};
@@ -221,7 +226,7 @@ private:
             const auto drive = drives[first + k];
             if (! (drive > 0.0f))
             {
-                sliceFullStages[k] = -1; // the engine skips the stage: its state stays as it is
+                sliceFullStages[k] = -1;
                 continue;
             }
             if (! juce::exactlyEqual (drive, previousDrive))
@@ -231,49 +236,67 @@ private:
             }
             sliceFullStages[k] = shaping.fullStages;
             sliceBlend[k] = shaping.blend;
-
-            auto* values = sliceInput + k * 2 * framesPerSample * channelCount;
-            for (int c = 0; c < channelCount; ++c)
-            {
-                double& h1 = driveHistory[0][c];
-                double& h2 = driveHistory[1][c];
-                double& h3 = driveHistory[2][c];
-                const auto* x = channels[c] + (first + k) * framesPerSample;
-                for (int j = 0; j < framesPerSample; ++j)
-                {
-                    const double x0 = x[j];
-                    values[2 * j * channelCount + c] = 0.5 * (x0 + h1 + 0.041421356237309505 * (h3 - h2));
-                    values[(2 * j + 1) * channelCount + c] = x0;
-                    h3 = h2;
-                    h2 = h1;
-                    h1 = x0;
-                }
-            }
         }
     }
 
+    /** The two values to shape of each driven sub-sample, the half-sample interpolation s and x0,
+        for one channel as a double or both as the two lanes of a Pair. */
+    template <typename Value>
+    void gatherInput (float* const* channels, int first, int count, int framesPerSample) noexcept
+    {
+        constexpr int channelCount = lanesOf<Value>;
+        auto h1 = load<Value> (driveHistory[0]);
+        auto h2 = load<Value> (driveHistory[1]);
+        auto h3 = load<Value> (driveHistory[2]);
+
+        for (int k = 0; k < count; ++k)
+        {
+            if (sliceFullStages[k] < 0)
+                continue;
+            for (int j = 0; j < framesPerSample; ++j)
+            {
+                const auto at = (first + k) * framesPerSample + j;
+                double samples[(size_t) channelCount];
+                for (int c = 0; c < channelCount; ++c)
+                    samples[c] = channels[c][at];
+                const auto x0 = load<Value> (samples);
+
+                const auto n = (k * framesPerSample + j) * 2 * channelCount;
+                store (Value (0.5) * (x0 + h1 + Value (0.041421356237309505) * (h3 - h2)), sliceInput + n);
+                store (x0, sliceInput + n + channelCount);
+                h3 = h2;
+                h2 = h1;
+                h1 = x0;
+            }
+        }
+
+        store (h1, driveHistory[0]);
+        store (h2, driveHistory[1]);
+        store (h3, driveHistory[2]);
+    }
+
     /** process() on the values [begin, end) of the slice, all with `fullStages` whole stages. */
-    void shapeRun (int begin, int end, int fullStages, int valuesPerSample) noexcept
+    void shapeRun (int begin, int end, int fullStages, int sampleShift) noexcept
     {
         // Eight registers side by side keep the multiply and add units busy; the rest of the run
         // in four, two and one.
         constexpr auto width = (int) Pair::size;
         auto n = begin;
         for (; n + 8 * width <= end; n += 8 * width)
-            shapeVectors<8> (n, fullStages, valuesPerSample);
+            shapeVectors<8> (n, fullStages, sampleShift);
         for (const auto vectors : { 4, 2, 1 })
             if (n + vectors * width <= end)
             {
-                if (vectors == 4)      shapeVectors<4> (n, fullStages, valuesPerSample);
-                else if (vectors == 2) shapeVectors<2> (n, fullStages, valuesPerSample);
-                else                   shapeVectors<1> (n, fullStages, valuesPerSample);
+                if (vectors == 4)      shapeVectors<4> (n, fullStages, sampleShift);
+                else if (vectors == 2) shapeVectors<2> (n, fullStages, sampleShift);
+                else                   shapeVectors<1> (n, fullStages, sampleShift);
                 n += vectors * width;
             }
         jassert (n == end);
     }
 
     template <int numVectors>
-    void shapeVectors (int n, int fullStages, int valuesPerSample) noexcept
+    void shapeVectors (int n, int fullStages, int sampleShift) noexcept
     {
         constexpr auto width = (int) Pair::size;
         const auto* input = sliceInput + n;
@@ -298,7 +321,7 @@ private:
         // register's two values belong to one input sample (it has an even count of values).
         for (int i = 0; i < numVectors; ++i)
         {
-            const auto lastBlend = sliceBlend[(n + i * width) / valuesPerSample];
+            const auto lastBlend = sliceBlend[(n + i * width) >> sampleShift];
             const auto c = sineOfQuarterTurn (xsimd::min (xsimd::abs (v[i]) * Pair (halfPiAsWritten), Pair (halfPiAsWritten)));
             const auto blended = withSignOf (v[i], c * Pair (lastBlend));
             (Pair (1.0 - lastBlend) * v[i] + blended).store_aligned (sliceShaped + n + i * width);
@@ -310,7 +333,7 @@ private:
     template <typename Value>
     void accumulate (float* const* channels, int first, int count, int framesPerSample, const float* drives) noexcept
     {
-        constexpr int channelCount = std::is_same_v<Value, double> ? 1 : 2;
+        constexpr int channelCount = lanesOf<Value>;
         auto A = load<Value> (driveAccumulatorA);
         auto B = load<Value> (driveAccumulatorB);
         auto carry = load<Value> (driveCarry);
@@ -352,6 +375,9 @@ private:
         store (B, driveAccumulatorB);
         store (carry, driveCarry);
     }
+
+    template <typename Value>
+    static constexpr int lanesOf = std::is_same_v<Value, double> ? 1 : 2;
 
     template <typename Value>
     static Value load (const double* p) noexcept
