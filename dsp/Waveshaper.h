@@ -304,27 +304,36 @@ private:
         for (int i = 0; i < numVectors; ++i)
             v[i] = Pair::load_aligned (input + i * width);
 
-        // A whole stage keeps the sign of its input (v ≤ 0, zeros of both signs included, gives −0
-        // or less), so the stages run on the magnitude and the sign is put back once.
-        if (fullStages > 0)
+        // A register's two values belong to one input sample (it has an even count of values).
+        const auto blendAt = [&] (int i) { return sliceBlend[(n + i * width) >> sampleShift]; };
+
+        if (fullStages == 0)
         {
-            for (auto& x : v)
-                x = xsimd::abs (x);
-            for (int stage = 0; stage < fullStages; ++stage)
-                for (auto& x : v)
-                    x = sineOfQuarterTurn (xsimd::min (x * Pair (halfPiAsWritten), Pair (halfPiAsWritten)));
+            // The last stage alone, blended in; the drive stage always has stages > 0, so the sine form.
             for (int i = 0; i < numVectors; ++i)
-                v[i] = withSignOf (Pair::load_aligned (input + i * width), v[i]);
+            {
+                const auto c = sineOfQuarterTurn (xsimd::min (xsimd::abs (v[i]) * Pair (halfPiAsWritten), Pair (halfPiAsWritten)));
+                const auto blended = withSignOf (v[i], c * Pair (blendAt (i)));
+                (Pair (1.0 - blendAt (i)) * v[i] + blended).store_aligned (sliceShaped + n + i * width);
+            }
+            return;
         }
 
-        // The last stage, blended in; the drive stage always has stages > 0, so the sine form. A
-        // register's two values belong to one input sample (it has an even count of values).
+        // A whole stage keeps the sign of its input (v ≤ 0, zeros of both signs included, gives −0
+        // or less), and so does the blended last one: the stages run on the magnitude and the sign
+        // is put back once. A stage's output is at most 1 (the series never exceeds 1 on the
+        // quarter turn), so past the first stage the angle needs no limit.
+        for (auto& x : v)
+            x = sineOfQuarterTurn (xsimd::min (xsimd::abs (x) * Pair (halfPiAsWritten), Pair (halfPiAsWritten)));
+        for (int stage = 1; stage < fullStages; ++stage)
+            for (auto& x : v)
+                x = sineOfQuarterTurn (x * Pair (halfPiAsWritten));
+
         for (int i = 0; i < numVectors; ++i)
         {
-            const auto lastBlend = sliceBlend[(n + i * width) >> sampleShift];
-            const auto c = sineOfQuarterTurn (xsimd::min (xsimd::abs (v[i]) * Pair (halfPiAsWritten), Pair (halfPiAsWritten)));
-            const auto blended = withSignOf (v[i], c * Pair (lastBlend));
-            (Pair (1.0 - lastBlend) * v[i] + blended).store_aligned (sliceShaped + n + i * width);
+            const auto c = sineOfQuarterTurn (v[i] * Pair (halfPiAsWritten));
+            const auto magnitude = Pair (1.0 - blendAt (i)) * v[i] + c * Pair (blendAt (i));
+            withSignOf (Pair::load_aligned (input + i * width), magnitude).store_aligned (sliceShaped + n + i * width);
         }
     }
 

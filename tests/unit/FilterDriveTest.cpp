@@ -225,6 +225,19 @@ TEST (Waveshaper, QuarterTurnSineMatchesTheLibrary)
     EXPECT_LT (worst, 1.0e-15);
 }
 
+// The drive stage's vector path leaves out the angle's limit once a whole stage has run, as the
+// stage's output is then at most 1. Near the top of the quarter turn every double is tried: below
+// it the sine is further from 1 than the series' error.
+TEST (Waveshaper, QuarterTurnSineNeverExceedsOne)
+{
+    constexpr double top = 1.57079633, below = 1.5707963267948966 - 6.0e-8;
+    ASSERT_LT (sineOfQuarterTurn (below), 1.0 - 1.5e-15); // QuarterTurnSineMatchesTheLibrary bounds the error by 1e-15
+    double highest = 0.0;
+    for (double a = top; a >= below; a = std::nextafter (a, 0.0))
+        highest = std::max (highest, sineOfQuarterTurn (a));
+    EXPECT_LE (highest, 1.0);
+}
+
 TEST (Waveshaper, QuarterTurnSineIsTheNestedSeriesBitForBit)
 {
     // The series as it was first written, nested: the reordered form shared with the vector path
@@ -299,7 +312,7 @@ TEST_P (WaveshaperBlock, MatchesThePerSampleStageExactly)
 
             for (int start = 0, b = 0; start < samples; ++b)
             {
-                const auto length = std::min (blockSizes[b % std::size (blockSizes)], samples - start);
+                const auto length = std::min (blockSizes[(size_t) b % std::size (blockSizes)], samples - start);
                 float* pointers[2] { data[0].data() + start * frames, data[1].data() + start * frames };
                 block.processDriveStageBlock (pointers, channels, length, frames, drives.data() + start);
                 start += length;
@@ -331,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P (Drives, WaveshaperBlock, ::testing::Values (
     DrivePattern { "ramp", [] (int i, juce::Random&) { return (float) i / 3000.0f; } },
     DrivePattern { "steps", [] (int i, juce::Random&) { return (i / 13) % 5 == 0 ? 0.0f : 0.2f * (float) ((i / 13) % 5); } },
     DrivePattern { "random", [] (int, juce::Random& r) { return r.nextInt (8) == 0 ? 0.0f : r.nextFloat(); } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 } // namespace filter_drive_test
 
