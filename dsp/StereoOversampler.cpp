@@ -1,0 +1,426 @@
+#include "dsp/StereoOversampler.h"
+
+#include <cmath>
+#include <utility>
+
+namespace
+{
+using Quad = xsimd::make_sized_batch_t<float, 4>;
+
+template <uint32_t... Lane>
+using LaneOrder = xsimd::batch_constant<xsimd::batch<uint32_t, Quad::arch_type>, Lane...>;
+
+constexpr xsimd::batch_bool_constant<Quad, true, true, false, false> directLanes {};
+constexpr xsimd::batch_bool_constant<Quad, true, false, true, false> leftLanes {};
+
+/** The framework's own stage settings for maximum quality: the first stage's transition is half
+    as wide, and each later stage needs 10 dB less stop-band rejection. */
+float transitionWidthUp (int stage) noexcept   { return 0.10f * (stage == 0 ? 0.5f : 1.0f); }
+float transitionWidthDown (int stage) noexcept { return 0.12f * (stage == 0 ? 0.5f : 1.0f); }
+float stopbandDbUp (int stage) noexcept        { return -90.0f + 10.0f * (float) stage; }
+float stopbandDbDown (int stage) noexcept      { return -75.0f + 10.0f * (float) stage; }
+
+/** The framework's denormal guard, applied to the filter states after every block. */
+Quad snapped (Quad x) noexcept
+{
+   #if JUCE_DSP_ENABLE_SNAP_TO_ZERO
+    return xsimd::select ((x < Quad (-1.0e-8f)) | (x > Quad (1.0e-8f)), x, Quad (0.0f));
+   #else
+    return x;
+   #endif
+}
+
+/** Stores the active lanes of two frames and keeps the others as they were. */
+template <bool RightActive>
+void storeFrames (Quad value, float* destination) noexcept
+{
+    if constexpr (! RightActive)
+        value = xsimd::select (leftLanes, value, Quad::load_unaligned (destination));
+    value.store_unaligned (destination);
+}
+
+/** Stores the active lanes of the first frame in `value` (lanes 0 and 1). */
+template <bool RightActive>
+void storeFrame (Quad value, float* destination) noexcept
+{
+    alignas (16) float lanes[4];
+    value.store_aligned (lanes);
+    destination[0] = lanes[0];
+    if constexpr (RightActive)
+        destination[1] = lanes[1];
+}
+
+template <bool RightActive>
+Quad keepInactive (Quad updated, Quad previous) noexcept
+{
+    if constexpr (RightActive)
+        return updated;
+    else
+        return xsimd::select (leftLanes, updated, previous);
+}
+
+/** A cascade's coefficients and state copied into locals for a block, so that they stay in
+    registers. Steps is the cascade's length, or 0 for the length read at run time. */
+template <int Steps, bool DelayedShorter, bool RightActive, int MaxSteps>
+struct CascadeInRegisters
+{
+    static constexpr auto size = (size_t) (Steps > 0 ? Steps : MaxSteps);
+    std::array<Quad, size> alpha, state;
+    int steps;
+
+    template <typename Cascade>
+    explicit CascadeInRegisters (const Cascade& c) noexcept : steps (Steps > 0 ? Steps : c.steps)
+    {
+        std::copy_n (c.alphas.begin(), size, alpha.begin());
+        std::copy_n (c.states.begin(), size, state.begin());
+    }
+
+    template <typename Cascade>
+    void storeTo (Cascade& c) const noexcept
+    {
+        std::copy_n (state.begin(), size, c.states.begin());
+        c.snapToZero();
+    }
+
+    /** One sample through the first-order allpasses, in the framework's order of operations. */
+    Quad process (Quad x) noexcept
+    {
+        auto beforeLast = x;
+
+        for (int k = 0; k < steps; ++k)
+        {
+            beforeLast = x;
+            const auto y = alpha[(size_t) k] * x + state[(size_t) k];
+            state[(size_t) k] = keepInactive<RightActive> (x - alpha[(size_t) k] * y, state[(size_t) k]);
+            x = y;
+        }
+
+        if constexpr (DelayedShorter)
+            x = xsimd::select (directLanes, x, beforeLast);
+
+        return x;
+    }
+};
+
+void interleave (const float* left, const float* right, float* frames, int numFrames) noexcept
+{
+    if (right == nullptr)
+    {
+        for (int t = 0; t < numFrames; ++t)
+        {
+            frames[2 * t] = left[t];
+            frames[2 * t + 1] = 0.0f;
+        }
+        return;
+    }
+
+    for (int t = 0; t < numFrames; ++t)
+    {
+        frames[2 * t] = left[t];
+        frames[2 * t + 1] = right[t];
+    }
+}
+
+void deinterleave (const float* frames, float* left, float* right, int numFrames) noexcept
+{
+    for (int t = 0; t < numFrames; ++t)
+        left[t] = frames[2 * t];
+
+    if (right != nullptr)
+        for (int t = 0; t < numFrames; ++t)
+            right[t] = frames[2 * t + 1];
+}
+
+/** Calls fn with std::integral_constant<int, steps>, for steps of 1 to the sequence's length. */
+template <typename Fn, int... S>
+void withSteps (int steps, Fn&& fn, std::integer_sequence<int, S...>)
+{
+    [[maybe_unused]] const auto found = ((steps == S + 1 && (fn (std::integral_constant<int, S + 1> {}), true)) || ...);
+    jassert (found);
+}
+} // namespace
+
+//==============================================================================
+void StereoOversampler::Cascade::design (float transitionWidth, float stopbandDb)
+{
+    // The framework's stage keeps the first coefficient of each allpass; the delayed path's first
+    // entry is its pure one-sample delay, which the polyphase structure does by itself.
+    const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (
+        transitionWidth, stopbandDb);
+    const auto direct = structure.directPath.size();
+    const auto delayed = structure.delayedPath.size() - 1;
+    jassert (direct <= maxSteps && (delayed == direct || delayed == direct - 1));
+
+    steps = juce::jmin (direct, maxSteps);
+    delayedShorter = delayed < direct;
+
+    for (int k = 0; k < steps; ++k)
+    {
+        const auto d = structure.directPath.getObjectPointer (k)->coefficients[0];
+        const auto e = k < delayed ? structure.delayedPath.getObjectPointer (k + 1)->coefficients[0] : 0.0f;
+        alignas (16) const float lanes[4] { d, d, e, e };
+        alphas[(size_t) k] = Quad::load_aligned (lanes);
+    }
+
+    reset();
+}
+
+void StereoOversampler::Cascade::reset() noexcept
+{
+    states.fill (Quad (0.0f));
+    delayedOutput = Quad (0.0f);
+}
+
+void StereoOversampler::Cascade::snapToZero() noexcept
+{
+    for (auto& s : states)
+        s = snapped (s);
+}
+
+//==============================================================================
+void StereoOversampler::prepare (int newNumChannels, int factorIndex, int maxBlockSize)
+{
+    numChannels = juce::jlimit (1, maxChannels, newNumChannels);
+    numStages = juce::jlimit (0, maxFactorIndex, factorIndex);
+    maxBlock = juce::jmax (1, maxBlockSize);
+
+    for (int k = 0; k < numStages; ++k)
+    {
+        stages[(size_t) k].up.design (transitionWidthUp (k), stopbandDbUp (k));
+        stages[(size_t) k].down.design (transitionWidthDown (k), stopbandDbDown (k));
+    }
+
+    prepareLatency (numStages);
+
+    // Two spare floats: a stage up reads whole registers, one frame past the last.
+    for (int k = 0; k <= numStages; ++k)
+        frames[(size_t) k].assign ((size_t) (2 * (maxBlock << k) + 2), 0.0f);
+
+    for (size_t c = 0; c < (size_t) maxChannels; ++c)
+    {
+        oversampled[c].assign ((size_t) (maxBlock << numStages), 0.0f);
+        oversampledPointers[c] = oversampled[c].data();
+    }
+
+    reset();
+}
+
+void StereoOversampler::prepareLatency (int factorIndex)
+{
+    // The filters' delay as the framework states it (the phase delay near DC of each stage's
+    // equivalent IIR filter), read from a framework oversampler of the same design.
+    const juce::dsp::Oversampling<float> reference (1, (size_t) factorIndex,
+                                                    juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                    true, false);
+    const auto filterLatency = reference.getLatencyInSamples();
+
+    // The framework's compensation: a Thiran allpass makes the delay whole, delaying at least
+    // 0.618 samples where its phase is good.
+    auto delay = 1.0f - (filterLatency - std::floor (filterLatency));
+    if (juce::approximatelyEqual (delay, 1.0f))
+        delay = 0.0f;
+    else if (delay < 0.618f)
+        delay += 1.0f;
+
+    latency = filterLatency + delay;
+    fractionalDelay.active = delay > 0.0f;
+
+    // The delay line's split of the delay into whole samples and a fraction of at least 0.618.
+    auto whole = (int) std::floor (delay);
+    auto fraction = delay - (float) whole;
+    if (fraction < 0.618f && whole >= 1)
+    {
+        ++fraction;
+        --whole;
+    }
+    jassert (whole == 0);
+    fractionalDelay.alpha = (1 - fraction) / (1 + fraction);
+}
+
+void StereoOversampler::reset() noexcept
+{
+    for (auto& stage : stages)
+    {
+        stage.up.reset();
+        stage.down.reset();
+    }
+
+    fractionalDelay.previousInput = fractionalDelay.previousOutput = Quad (0.0f);
+
+    for (auto& f : frames)
+        std::fill (f.begin(), f.end(), 0.0f);
+    for (auto& o : oversampled)
+        std::fill (o.begin(), o.end(), 0.0f);
+}
+
+//==============================================================================
+juce::dsp::AudioBlock<float> StereoOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
+{
+    const auto channels = juce::jmin ((int) input.getNumChannels(), numChannels);
+    jassert (input.getNumSamples() <= (size_t) maxBlock);
+    if (channels == 0)
+        return {};
+
+    const auto numSamples = (int) juce::jmin (input.getNumSamples(), (size_t) maxBlock);
+    const auto numOversampled = numSamples << numStages;
+    const auto* right = channels > 1 ? input.getChannelPointer (1) : nullptr;
+
+    if (numStages == 0)
+    {
+        for (int c = 0; c < channels; ++c)
+            std::copy_n (input.getChannelPointer ((size_t) c), numSamples, oversampled[(size_t) c].data());
+    }
+    else
+    {
+        // As in the framework, a block of fewer channels than prepared leaves the first stage's
+        // other channel as it was, while the later stages run every prepared channel.
+        const auto rightActive = channels == 2 || numChannels == 1;
+        interleave (input.getChannelPointer (0), right, frames[0].data(), numSamples);
+
+        for (int k = 0; k < numStages; ++k)
+            upsampleStage (stages[(size_t) k].up, k > 0 || rightActive,
+                           frames[(size_t) k].data(), frames[(size_t) k + 1].data(), numSamples << k);
+
+        deinterleave (frames[(size_t) numStages].data(), oversampled[0].data(),
+                      numChannels > 1 ? oversampled[1].data() : nullptr, numOversampled);
+    }
+
+    return { oversampledPointers.data(), (size_t) numChannels, (size_t) numOversampled };
+}
+
+void StereoOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
+{
+    const auto channels = juce::jmin ((int) output.getNumChannels(), numChannels);
+    jassert (output.getNumSamples() <= (size_t) maxBlock);
+    if (channels == 0)
+        return;
+
+    const auto numSamples = (int) juce::jmin (output.getNumSamples(), (size_t) maxBlock);
+
+    if (numStages == 0)
+    {
+        for (int c = 0; c < channels; ++c)
+            std::copy_n (oversampled[(size_t) c].data(), numSamples, output.getChannelPointer ((size_t) c));
+        return;
+    }
+
+    const auto rightActive = channels == 2 || numChannels == 1;
+    interleave (oversampled[0].data(), numChannels > 1 ? oversampled[1].data() : nullptr,
+                frames[(size_t) numStages].data(), numSamples << numStages);
+
+    for (int k = numStages; --k >= 0;)
+        downsampleStage (stages[(size_t) k].down, k == 0 && fractionalDelay.active ? &fractionalDelay : nullptr,
+                         k > 0 || rightActive, frames[(size_t) k + 1].data(), frames[(size_t) k].data(),
+                         numSamples << k);
+
+    deinterleave (frames[0].data(), output.getChannelPointer (0),
+                  channels > 1 ? output.getChannelPointer (1) : nullptr, numSamples);
+}
+
+//==============================================================================
+template <int Steps, bool DelayedShorter, bool RightActive>
+void StereoOversampler::upsample (Cascade& stored, const float* in, float* out, int numFrames) noexcept
+{
+    CascadeInRegisters<Steps, DelayedShorter, RightActive, maxSteps> cascade (stored);
+
+    for (int t = 0; t < numFrames; ++t)
+    {
+        // Both paths take the same input: left, right, left, right.
+        const auto x = cascade.process (xsimd::swizzle (Quad::load_unaligned (in + 2 * t), LaneOrder<0, 1, 0, 1> {}));
+
+        // The direct path gives the even output frame, the delayed path the odd one.
+        storeFrames<RightActive> (x, out + 4 * t);
+    }
+
+    cascade.storeTo (stored);
+}
+
+template <int Steps, bool DelayedShorter, bool RightActive, bool Compensate>
+void StereoOversampler::downsample (Cascade& stored, FractionalDelay& delay, const float* in, float* out,
+                                    int numFrames) noexcept
+{
+    CascadeInRegisters<Steps, DelayedShorter, RightActive, maxSteps> cascade (stored);
+    auto delayed = stored.delayedOutput;
+    const Quad thiranAlpha (delay.alpha);
+    auto previousInput = delay.previousInput;
+    auto previousOutput = delay.previousOutput;
+
+    for (int t = 0; t < numFrames; ++t)
+    {
+        // The even frame goes through the direct path, the odd one through the delayed path.
+        const auto x = cascade.process (Quad::load_unaligned (in + 4 * t));
+
+        // The delayed path's output of the previous frame joins this frame's direct path.
+        auto y = (xsimd::swizzle (delayed, LaneOrder<2, 3, 0, 1> {}) + x) * Quad (0.5f);
+        delayed = keepInactive<RightActive> (x, delayed);
+
+        if constexpr (Compensate)
+        {
+            const auto compensated = previousInput + thiranAlpha * (y - previousOutput);
+            previousInput = keepInactive<RightActive> (y, previousInput);
+            previousOutput = keepInactive<RightActive> (compensated, previousOutput);
+            y = compensated;
+        }
+
+        storeFrame<RightActive> (y, out + 2 * t);
+    }
+
+    cascade.storeTo (stored);
+    stored.delayedOutput = delayed;
+
+    if constexpr (Compensate)
+    {
+        delay.previousInput = previousInput;
+        delay.previousOutput = previousOutput;
+    }
+}
+
+void StereoOversampler::upsampleStage (Cascade& cascade, bool rightActive, const float* in, float* out,
+                                       int numFrames) noexcept
+{
+    if (! rightActive)
+    {
+        if (cascade.delayedShorter)
+            upsample<0, true, false> (cascade, in, out, numFrames);
+        else
+            upsample<0, false, false> (cascade, in, out, numFrames);
+        return;
+    }
+
+    withSteps (cascade.steps, [&] (auto steps) {
+        constexpr int s = decltype (steps)::value;
+        if (cascade.delayedShorter)
+            upsample<s, true, true> (cascade, in, out, numFrames);
+        else
+            upsample<s, false, true> (cascade, in, out, numFrames);
+    }, std::make_integer_sequence<int, maxSteps> {});
+}
+
+void StereoOversampler::downsampleStage (Cascade& cascade, FractionalDelay* delay, bool rightActive,
+                                         const float* in, float* out, int numFrames) noexcept
+{
+    FractionalDelay none;
+    auto& d = delay != nullptr ? *delay : none;
+
+    if (! rightActive)
+    {
+        const auto shorter = cascade.delayedShorter;
+        if (delay != nullptr)
+            shorter ? downsample<0, true, false, true> (cascade, d, in, out, numFrames)
+                    : downsample<0, false, false, true> (cascade, d, in, out, numFrames);
+        else
+            shorter ? downsample<0, true, false, false> (cascade, d, in, out, numFrames)
+                    : downsample<0, false, false, false> (cascade, d, in, out, numFrames);
+        return;
+    }
+
+    withSteps (cascade.steps, [&] (auto steps) {
+        constexpr int s = decltype (steps)::value;
+        if (cascade.delayedShorter)
+            delay != nullptr ? downsample<s, true, true, true> (cascade, d, in, out, numFrames)
+                             : downsample<s, true, true, false> (cascade, d, in, out, numFrames);
+        else
+            delay != nullptr ? downsample<s, false, true, true> (cascade, d, in, out, numFrames)
+                             : downsample<s, false, true, false> (cascade, d, in, out, numFrames);
+    }, std::make_integer_sequence<int, maxSteps> {});
+}
