@@ -86,8 +86,9 @@ struct CascadeInRegisters
     Quad process (Quad x) noexcept
     {
         auto beforeLast = x;
+        const auto length = Steps > 0 ? Steps : steps;
 
-        for (int k = 0; k < steps; ++k)
+        for (int k = 0; k < length; ++k)
         {
             beforeLast = x;
             const auto y = alpha[(size_t) k] * x + state[(size_t) k];
@@ -102,33 +103,47 @@ struct CascadeInRegisters
     }
 };
 
+/** Left and right samples into frames. A mono block passes its channel as both: the right
+    lanes' results are then never used. */
 void interleave (const float* left, const float* right, float* frames, int numFrames) noexcept
 {
-    if (right == nullptr)
+    int t = 0;
+    for (; t + 4 <= numFrames; t += 4)
     {
-        for (int t = 0; t < numFrames; ++t)
-        {
-            frames[2 * t] = left[t];
-            frames[2 * t + 1] = 0.0f;
-        }
-        return;
+        const auto l = Quad::load_unaligned (left + t);
+        const auto r = Quad::load_unaligned (right + t);
+        xsimd::zip_lo (l, r).store_unaligned (frames + 2 * t);
+        xsimd::zip_hi (l, r).store_unaligned (frames + 2 * t + 4);
     }
 
-    for (int t = 0; t < numFrames; ++t)
+    for (; t < numFrames; ++t)
     {
         frames[2 * t] = left[t];
         frames[2 * t + 1] = right[t];
     }
 }
 
+/** Frames into left and right samples; only left when right is null. */
 void deinterleave (const float* frames, float* left, float* right, int numFrames) noexcept
 {
-    for (int t = 0; t < numFrames; ++t)
-        left[t] = frames[2 * t];
+    int t = 0;
+    for (; t + 4 <= numFrames; t += 4)
+    {
+        const auto a = Quad::load_unaligned (frames + 2 * t);      // l0 r0 l1 r1
+        const auto b = Quad::load_unaligned (frames + 2 * t + 4);  // l2 r2 l3 r3
+        const auto even = xsimd::zip_lo (a, b);                    // l0 l2 r0 r2
+        const auto odd = xsimd::zip_hi (a, b);                     // l1 l3 r1 r3
+        xsimd::zip_lo (even, odd).store_unaligned (left + t);
+        if (right != nullptr)
+            xsimd::zip_hi (even, odd).store_unaligned (right + t);
+    }
 
-    if (right != nullptr)
-        for (int t = 0; t < numFrames; ++t)
+    for (; t < numFrames; ++t)
+    {
+        left[t] = frames[2 * t];
+        if (right != nullptr)
             right[t] = frames[2 * t + 1];
+    }
 }
 
 /** Calls fn with std::integral_constant<int, steps>, for steps of 1 to the sequence's length. */
@@ -173,8 +188,8 @@ void StereoOversampler::Cascade::reset() noexcept
 
 void StereoOversampler::Cascade::snapToZero() noexcept
 {
-    for (auto& s : states)
-        s = snapped (s);
+    for (int k = 0; k < steps; ++k)
+        states[(size_t) k] = snapped (states[(size_t) k]);
 }
 
 //==============================================================================
@@ -263,7 +278,6 @@ juce::dsp::AudioBlock<float> StereoOversampler::processSamplesUp (const juce::ds
 
     const auto numSamples = (int) juce::jmin (input.getNumSamples(), (size_t) maxBlock);
     const auto numOversampled = numSamples << numStages;
-    const auto* right = channels > 1 ? input.getChannelPointer (1) : nullptr;
 
     if (numStages == 0)
     {
@@ -275,7 +289,8 @@ juce::dsp::AudioBlock<float> StereoOversampler::processSamplesUp (const juce::ds
         // As in the framework, a block of fewer channels than prepared leaves the first stage's
         // other channel as it was, while the later stages run every prepared channel.
         const auto rightActive = channels == 2 || numChannels == 1;
-        interleave (input.getChannelPointer (0), right, frames[0].data(), numSamples);
+        interleave (input.getChannelPointer (0), input.getChannelPointer ((size_t) channels - 1), frames[0].data(),
+                    numSamples);
 
         for (int k = 0; k < numStages; ++k)
             upsampleStage (stages[(size_t) k].up, k > 0 || rightActive,
@@ -305,7 +320,7 @@ void StereoOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output
     }
 
     const auto rightActive = channels == 2 || numChannels == 1;
-    interleave (oversampled[0].data(), numChannels > 1 ? oversampled[1].data() : nullptr,
+    interleave (oversampled[0].data(), oversampled[(size_t) numChannels - 1].data(),
                 frames[(size_t) numStages].data(), numSamples << numStages);
 
     for (int k = numStages; --k >= 0;)
