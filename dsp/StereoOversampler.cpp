@@ -103,6 +103,53 @@ struct CascadeInRegisters
     }
 };
 
+/** A down stage's output (lanes 0, 1): the delayed path's output of the previous frame joins
+    this frame's direct path. */
+template <bool RightActive>
+Quad joinPaths (Quad paths, Quad& delayed) noexcept
+{
+    const auto y = (xsimd::swizzle (delayed, LaneOrder<2, 3, 0, 1> {}) + paths) * Quad (0.5f);
+    delayed = keepInactive<RightActive> (paths, delayed);
+    return y;
+}
+
+/** The first frame of each (lanes 0, 1) as one register of two frames. */
+Quad firstFrames (Quad a, Quad b) noexcept
+{
+    using Pair = xsimd::batch<double, Quad::arch_type>;
+    return xsimd::bitwise_cast<Quad> (xsimd::zip_lo (xsimd::bitwise_cast<Pair> (a), xsimd::bitwise_cast<Pair> (b)));
+}
+
+/** The fractional delay's state copied into locals for a block (lanes 0, 1). */
+template <bool RightActive>
+struct ThiranInRegisters
+{
+    Quad alpha, previousInput, previousOutput;
+
+    template <typename Delay>
+    explicit ThiranInRegisters (const Delay& d) noexcept
+        : alpha (d.alpha), previousInput (d.previousInput), previousOutput (d.previousOutput)
+    {
+    }
+
+    template <typename Delay>
+    void storeTo (Delay& d) const noexcept
+    {
+        d.previousInput = previousInput;
+        d.previousOutput = previousOutput;
+    }
+
+    /** The delay line's Thiran interpolation: the previous input plus alpha times the
+        difference of this input and the previous output. */
+    Quad process (Quad x) noexcept
+    {
+        const auto y = previousInput + alpha * (x - previousOutput);
+        previousInput = keepInactive<RightActive> (x, previousInput);
+        previousOutput = keepInactive<RightActive> (y, previousOutput);
+        return y;
+    }
+};
+
 /** Left and right samples into frames. A mono block passes its channel as both: the right
     lanes' results are then never used. */
 void interleave (const float* left, const float* right, float* frames, int numFrames) noexcept
@@ -292,9 +339,10 @@ juce::dsp::AudioBlock<float> StereoOversampler::processSamplesUp (const juce::ds
         interleave (input.getChannelPointer (0), input.getChannelPointer ((size_t) channels - 1), frames[0].data(),
                     numSamples);
 
-        for (int k = 0; k < numStages; ++k)
-            upsampleStage (stages[(size_t) k].up, k > 0 || rightActive,
-                           frames[(size_t) k].data(), frames[(size_t) k + 1].data(), numSamples << k);
+        if (! (numStages == 2 && rightActive && upsampleFourTimes (numSamples)))
+            for (int k = 0; k < numStages; ++k)
+                upsampleStage (stages[(size_t) k].up, k > 0 || rightActive,
+                               frames[(size_t) k].data(), frames[(size_t) k + 1].data(), numSamples << k);
 
         deinterleave (frames[(size_t) numStages].data(), oversampled[0].data(),
                       numChannels > 1 ? oversampled[1].data() : nullptr, numOversampled);
@@ -323,10 +371,11 @@ void StereoOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output
     interleave (oversampled[0].data(), oversampled[(size_t) numChannels - 1].data(),
                 frames[(size_t) numStages].data(), numSamples << numStages);
 
-    for (int k = numStages; --k >= 0;)
-        downsampleStage (stages[(size_t) k].down, k == 0 && fractionalDelay.active ? &fractionalDelay : nullptr,
-                         k > 0 || rightActive, frames[(size_t) k + 1].data(), frames[(size_t) k].data(),
-                         numSamples << k);
+    if (! (numStages == 2 && rightActive && downsampleFourTimes (numSamples)))
+        for (int k = numStages; --k >= 0;)
+            downsampleStage (stages[(size_t) k].down, k == 0 && fractionalDelay.active ? &fractionalDelay : nullptr,
+                             k > 0 || rightActive, frames[(size_t) k + 1].data(), frames[(size_t) k].data(),
+                             numSamples << k);
 
     deinterleave (frames[0].data(), output.getChannelPointer (0),
                   channels > 1 ? output.getChannelPointer (1) : nullptr, numSamples);
@@ -356,26 +405,15 @@ void StereoOversampler::downsample (Cascade& stored, FractionalDelay& delay, con
 {
     CascadeInRegisters<Steps, DelayedShorter, RightActive, maxSteps> cascade (stored);
     auto delayed = stored.delayedOutput;
-    const Quad thiranAlpha (delay.alpha);
-    auto previousInput = delay.previousInput;
-    auto previousOutput = delay.previousOutput;
+    ThiranInRegisters<RightActive> thiran (delay);
 
     for (int t = 0; t < numFrames; ++t)
     {
         // The even frame goes through the direct path, the odd one through the delayed path.
-        const auto x = cascade.process (Quad::load_unaligned (in + 4 * t));
-
-        // The delayed path's output of the previous frame joins this frame's direct path.
-        auto y = (xsimd::swizzle (delayed, LaneOrder<2, 3, 0, 1> {}) + x) * Quad (0.5f);
-        delayed = keepInactive<RightActive> (x, delayed);
+        auto y = joinPaths<RightActive> (cascade.process (Quad::load_unaligned (in + 4 * t)), delayed);
 
         if constexpr (Compensate)
-        {
-            const auto compensated = previousInput + thiranAlpha * (y - previousOutput);
-            previousInput = keepInactive<RightActive> (y, previousInput);
-            previousOutput = keepInactive<RightActive> (compensated, previousOutput);
-            y = compensated;
-        }
+            y = thiran.process (y);
 
         storeFrame<RightActive> (y, out + 2 * t);
     }
@@ -384,10 +422,87 @@ void StereoOversampler::downsample (Cascade& stored, FractionalDelay& delay, con
     stored.delayedOutput = delayed;
 
     if constexpr (Compensate)
+        thiran.storeTo (delay);
+}
+
+template <int Steps0, bool Shorter0, int Steps1, bool Shorter1>
+void StereoOversampler::upsampleTwice (const float* in, int numFrames) noexcept
+{
+    CascadeInRegisters<Steps0, Shorter0, true, maxSteps> first (stages[0].up);
+    CascadeInRegisters<Steps1, Shorter1, true, maxSteps> second (stages[1].up);
+    auto* middle = frames[1].data();
+    auto* out = frames[2].data();
+
+    for (int t = 0; t < numFrames; ++t)
     {
-        delay.previousInput = previousInput;
-        delay.previousOutput = previousOutput;
+        const auto x = first.process (xsimd::swizzle (Quad::load_unaligned (in + 2 * t), LaneOrder<0, 1, 0, 1> {}));
+        x.store_unaligned (middle + 4 * t);
+        second.process (xsimd::swizzle (x, LaneOrder<0, 1, 0, 1> {})).store_unaligned (out + 8 * t);
+        second.process (xsimd::swizzle (x, LaneOrder<2, 3, 2, 3> {})).store_unaligned (out + 8 * t + 4);
     }
+
+    first.storeTo (stages[0].up);
+    second.storeTo (stages[1].up);
+}
+
+template <int Steps0, bool Shorter0, int Steps1, bool Shorter1, bool Compensate>
+void StereoOversampler::downsampleTwice (float* out, int numFrames) noexcept
+{
+    CascadeInRegisters<Steps0, Shorter0, true, maxSteps> first (stages[0].down);
+    CascadeInRegisters<Steps1, Shorter1, true, maxSteps> second (stages[1].down);
+    auto firstDelayed = stages[0].down.delayedOutput;
+    auto secondDelayed = stages[1].down.delayedOutput;
+    ThiranInRegisters<true> thiran (fractionalDelay);
+    const auto* in = frames[2].data();
+    auto* middle = frames[1].data();
+
+    for (int t = 0; t < numFrames; ++t)
+    {
+        const auto even = joinPaths<true> (second.process (Quad::load_unaligned (in + 8 * t)), secondDelayed);
+        const auto odd = joinPaths<true> (second.process (Quad::load_unaligned (in + 8 * t + 4)), secondDelayed);
+        const auto x = firstFrames (even, odd);
+        x.store_unaligned (middle + 4 * t);
+
+        auto y = joinPaths<true> (first.process (x), firstDelayed);
+
+        if constexpr (Compensate)
+            y = thiran.process (y);
+
+        storeFrame<true> (y, out + 2 * t);
+    }
+
+    first.storeTo (stages[0].down);
+    second.storeTo (stages[1].down);
+    stages[0].down.delayedOutput = firstDelayed;
+    stages[1].down.delayedOutput = secondDelayed;
+
+    if constexpr (Compensate)
+        thiran.storeTo (fractionalDelay);
+}
+
+bool StereoOversampler::upsampleFourTimes (int numSamples) noexcept
+{
+    const auto& first = stages[0].up;
+    const auto& second = stages[1].up;
+    if (first.steps != 4 || ! first.delayedShorter || second.steps != 3 || ! second.delayedShorter)
+        return false;
+
+    upsampleTwice<4, true, 3, true> (frames[0].data(), numSamples);
+    return true;
+}
+
+bool StereoOversampler::downsampleFourTimes (int numSamples) noexcept
+{
+    const auto& first = stages[0].down;
+    const auto& second = stages[1].down;
+    if (first.steps != 3 || first.delayedShorter || second.steps != 2 || second.delayedShorter)
+        return false;
+
+    if (fractionalDelay.active)
+        downsampleTwice<3, false, 2, false, true> (frames[0].data(), numSamples);
+    else
+        downsampleTwice<3, false, 2, false, false> (frames[0].data(), numSamples);
+    return true;
 }
 
 void StereoOversampler::upsampleStage (Cascade& cascade, bool rightActive, const float* in, float* out,

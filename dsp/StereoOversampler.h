@@ -107,6 +107,18 @@ private:
     template <int Steps, bool DelayedShorter, bool RightActive, bool Compensate>
     static void downsample (Cascade&, FractionalDelay&, const float* in, float* out, int numFrames) noexcept;
 
+    /** 4x with the maximum-quality designs, both stages per host frame, so that the two
+        stages' recurrences overlap in time rather than one running after the other. They write
+        the middle frames as the stage-by-stage path does. False for any other design. */
+    bool upsampleFourTimes (int numSamples) noexcept;
+    bool downsampleFourTimes (int numSamples) noexcept;
+
+    template <int Steps0, bool Shorter0, int Steps1, bool Shorter1>
+    void upsampleTwice (const float* in, int numFrames) noexcept;
+
+    template <int Steps0, bool Shorter0, int Steps1, bool Shorter1, bool Compensate>
+    void downsampleTwice (float* out, int numFrames) noexcept;
+
     static void upsampleStage (Cascade&, bool rightActive, const float* in, float* out, int numFrames) noexcept;
     static void downsampleStage (Cascade&, FractionalDelay*, bool rightActive, const float* in, float* out,
                                  int numFrames) noexcept;
