@@ -9,7 +9,9 @@
 // its own through a cascade of per-sample updates held in memory; here both channels and both
 // polyphase paths of a 2x stage run in one register of four floats (left and right of the direct
 // path, left and right of the delayed path), the cascade's state stays in registers across a
-// block, and the interleaved frames between the stages load and store whole registers.
+// block, and the interleaved frames between the stages load and store whole registers. Each
+// allpass's recurrence is a chain of three dependent operations per frame, which sets the pace;
+// at 4x both stages run in one loop so that their chains overlap.
 
 #include <juce_dsp/juce_dsp.h>
 #include <xsimd/xsimd.hpp>
@@ -73,7 +75,6 @@ private:
         float alpha = 0.0f;
         Quad previousInput = Quad (0.0f), previousOutput = Quad (0.0f);  // lanes 0, 1
     };
-
 
     int numChannels = 0;
     int numStages = 0;
