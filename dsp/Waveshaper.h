@@ -128,7 +128,7 @@ struct Waveshaper
 
     /** The drive stage on `numFrames` (1 to maxFrames) consecutive samples of each of `channelCount`
         channels, in place, from `start`: exactly processDriveStage() applied to each channel's
-        samples in turn. Call setDrive(drive) first. */
+        samples in turn. */
     void processDriveStageFrames (float* const* channels, int channelCount, int start, int numFrames, float drive) noexcept
     {
         jassert (numFrames >= 1 && numFrames <= maxFrames && channelCount >= 1 && channelCount <= maxChannels);
@@ -191,7 +191,8 @@ private:
         const auto valuesPerSample = 2 * framesPerSample * channelCount;
         jassert (juce::isPowerOfTwo (valuesPerSample));
         const auto sampleShift = juce::findHighestSetBit ((juce::uint32) valuesPerSample); // value index >> shift = input sample
-        gatherShapings (first, count, drives);
+        if (! gatherShapings (first, count, drives))
+            return;
         if (channelCount == 2)
             gatherInput<Pair> (channels, first, count, framesPerSample);
         else
@@ -216,9 +217,10 @@ private:
     }
 
     /** Per input sample: its shaping, or -1 whole stages where the drive is off (the engine skips
-        the stage there: its state stays as it is). */
-    void gatherShapings (int first, int count, const float* drives) noexcept
+        the stage there: its state stays as it is). False where the drive is off throughout. */
+    bool gatherShapings (int first, int count, const float* drives) noexcept
     {
+        auto driven = false;
         auto previousDrive = -1.0f;
         Shaping shaping {};
         for (int k = 0; k < count; ++k)
@@ -236,7 +238,9 @@ private:
             }
             sliceFullStages[k] = shaping.fullStages;
             sliceBlend[k] = shaping.blend;
+            driven = true;
         }
+        return driven;
     }
 
     /** The two values to shape of each driven sub-sample, the half-sample interpolation s and x0,

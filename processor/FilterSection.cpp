@@ -87,15 +87,25 @@ float KorvaLabAudioProcessor::processFilterModel (int model, int channel, float 
 
 void KorvaLabAudioProcessor::runDriveStage (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    // The burst joins every sub-sample. The drive stage comes before the feedback is added, so it
-    // runs on the whole block at once.
-    for (int c = 0; c < numChannels; ++c)
+    // The burst joins every sub-sample, the sub-sample count known to the compiler (a loop of its
+    // own over one to four sub-samples cost more than the additions).
+    const auto addBurst = [&] (auto factor)
     {
-        const auto* bursts = controlFrames.getReadPointer (ControlLane::burstLeft + c);
-        for (int i = 0; i < numSamples; ++i)
-            for (int j = 0; j < oversamplingFactor; ++j)
-                channels[c][i * oversamplingFactor + j] += bursts[i];
-    }
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto* bursts = controlFrames.getReadPointer (ControlLane::burstLeft + c);
+            auto* x = channels[c];
+            for (int i = 0; i < numSamples; ++i)
+                for (int j = 0; j < factor; ++j)
+                    x[i * factor + j] += bursts[i];
+        }
+    };
+    jassert (oversamplingFactor == 1 || oversamplingFactor == 2 || oversamplingFactor == 4);
+    if (oversamplingFactor == 1)      addBurst (std::integral_constant<int, 1>{});
+    else if (oversamplingFactor == 2) addBurst (std::integral_constant<int, 2>{});
+    else                              addBurst (std::integral_constant<int, 4>{});
+
+    // The drive stage comes before the feedback is added, so it runs on the whole block at once.
 
     const auto* drives = controlFrames.getReadPointer (ControlLane::drive);
     if (! useScalarReference)
