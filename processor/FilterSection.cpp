@@ -106,7 +106,6 @@ void KorvaLabAudioProcessor::runDriveStage (float* const* channels, int numChann
     else                              addBurst (std::integral_constant<int, 4>{});
 
     // The drive stage comes before the feedback is added, so it runs on the whole block at once.
-
     const auto* drives = controlFrames.getReadPointer (ControlLane::drive);
     if (! useScalarReference)
     {
