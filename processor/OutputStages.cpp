@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <xsimd/xsimd.hpp>
+
 namespace
 {
 // Every sample, not just the last: a NaN or infinity in mid-block reaches the host just the same.
@@ -30,6 +32,22 @@ bool allFinite (const float* samples, int numSamples) noexcept
 void follow (float& level, float x, float attack, float release) noexcept
 {
     level += (x - level) * (x > level ? attack : release);
+}
+
+// The dry/wet mix of one channel with the saturated bass restored: four samples at a time, the
+// scalar operations per lane.
+void mixWithBass (float* out, const float* dry, const float* restored, const float* mixes, int n) noexcept
+{
+    using Vector = xsimd::make_sized_batch_t<float, 4>;
+    const int whole = n & ~3;
+    for (int i = 0; i < whole; i += 4)
+    {
+        const auto m = Vector::load_unaligned (mixes + i), d = Vector::load_unaligned (dry + i);
+        ((fastTanhLanes (Vector::load_aligned (restored + i)) + Vector::load_unaligned (out + i)) * m + d * (1.0f - m))
+            .store_unaligned (out + i);
+    }
+    for (int i = whole; i < n; ++i)
+        out[i] = (fastTanh (restored[i]) + out[i]) * mixes[i] + dry[i] * (1.0f - mixes[i]);
 }
 
 // Processes a stretch of a buffer without copying it.
@@ -232,17 +250,35 @@ void KorvaLabAudioProcessor::runFinish (juce::AudioBuffer<float>& buffer, const 
         dynamics.depth = juce::jlimit (0.0f, 1.0f, finish.finishDepthSmoother.skip (n));
         dynamics.process (chunk);
 
+        // The fade and the mix of each sample first (their square roots only while the mix moves),
+        // then each channel as one loop the compiler turns into vector code.
+        float fade[chunkLength], wet[chunkLength], dry[chunkLength];
         for (int i = 0; i < n; ++i)
+            fade[i] = finish.finishFade.getNextValue();
+        const auto wetAndDry = [this] (float& w, float& d)
         {
-            const auto f = finish.finishFade.getNextValue();
             const auto m = juce::jlimit (0.0f, 1.0f, finish.finishMixSmoother.getNextValue());
-            const auto wet = std::sqrt (m), dry = std::sqrt (1.0f - m);
-            for (int ch = 0; ch < ctx.numChannels; ++ch)
-            {
-                auto* out = chunk.getWritePointer (ch);
-                const auto pre = preFinishBuffer.getReadPointer (ch)[start + i];
-                out[i] = ((wet * out[i] + dry * tilted[ch][i]) - pre) * f + pre;
-            }
+            w = std::sqrt (m);
+            d = std::sqrt (1.0f - m);
+        };
+        if (finish.finishMixSmoother.isSmoothing())
+        {
+            for (int i = 0; i < n; ++i)
+                wetAndDry (wet[i], dry[i]);
+        }
+        else
+        {
+            wetAndDry (wet[0], dry[0]);
+            std::fill_n (wet + 1, n - 1, wet[0]);
+            std::fill_n (dry + 1, n - 1, dry[0]);
+        }
+
+        for (int ch = 0; ch < ctx.numChannels; ++ch)
+        {
+            auto* out = chunk.getWritePointer (ch);
+            const auto* pre = preFinishBuffer.getReadPointer (ch, start);
+            for (int i = 0; i < n; ++i)
+                out[i] = ((wet[i] * out[i] + dry[i] * tilted[ch][i]) - pre[i]) * fade[i] + pre[i];
         }
     }
     finish.finishRanLastBlock = ctx.finishOn || finish.finishFade.getCurrentValue() > 0.0f;
@@ -281,21 +317,34 @@ void KorvaLabAudioProcessor::mixDryWet (juce::AudioBuffer<float>& buffer, const 
     for (int c = 0; c < ctx.numChannels; ++c)
     {
         // The dry signal, aligned with the processed one; nothing reads the undelayed copy after this.
-        auto* dry = dryBuffer.getWritePointer (c);
-        dryDelay.process (c, dry, ctx.numSamples);
+        dryDelay.process (c, dryBuffer.getWritePointer (c), ctx.numSamples);
+    }
 
-        const auto* wet = preGranularBuffer.getReadPointer (c);
-        auto* out = buffer.getWritePointer (c);
-        auto& dryLow = bassDryLowpass[(size_t) c];
-        auto& wetLow = bassWetLowpass[(size_t) c];
-        for (int i = 0; i < ctx.numSamples; ++i)
+    // The low end the filter took away comes back from the aligned dry signal, saturated: the
+    // one-pole low-passes of both channels run sample by sample, the saturation and the mix then
+    // four samples at a time (the same operations, so the same bits).
+    constexpr int chunkLength = 64;
+    alignas (16) float restored[2][chunkLength];
+    for (int start = 0; start < ctx.numSamples; start += chunkLength)
+    {
+        const auto n = juce::jmin (chunkLength, ctx.numSamples - start);
+        for (int c = 0; c < ctx.numChannels; ++c)
         {
-            // The low end the filter took away comes back from the aligned dry signal, saturated.
-            const auto d = dry[i], m = mixes[i];
-            dryLow += (d - dryLow) * bassRestoreCoefficient;
-            wetLow += (wet[i] - wetLow) * bassRestoreCoefficient;
-            out[i] = (fastTanh (0.7f * (dryLow - wetLow)) + out[i]) * m + d * (1.0f - m);
+            const auto* dry = dryBuffer.getReadPointer (c, start);
+            const auto* wet = preGranularBuffer.getReadPointer (c, start);
+            auto dryLow = bassDryLowpass[(size_t) c], wetLow = bassWetLowpass[(size_t) c];
+            for (int i = 0; i < n; ++i)
+            {
+                dryLow += (dry[i] - dryLow) * bassRestoreCoefficient;
+                wetLow += (wet[i] - wetLow) * bassRestoreCoefficient;
+                restored[c][i] = 0.7f * (dryLow - wetLow);
+            }
+            bassDryLowpass[(size_t) c] = dryLow;
+            bassWetLowpass[(size_t) c] = wetLow;
         }
+
+        for (int c = 0; c < ctx.numChannels; ++c)
+            mixWithBass (buffer.getWritePointer (c, start), dryBuffer.getReadPointer (c, start), restored[c], mixes + start, n);
     }
 }
 
