@@ -299,7 +299,7 @@ const auto laneBandGains = laneTable ([] (const auto& b) { return b.bandGainDb; 
 } // namespace
 
 template <typename Vector>
-Vector MultibandDynamics::staticGainsDb (int firstLane, Vector levelDb) noexcept
+forcedinline Vector MultibandDynamics::staticGainsDb (int firstLane, Vector levelDb) noexcept
 {
     // staticGainDb with the band taken per lane: each branch worked out and the right one chosen,
     // operation for operation the scalar form.
