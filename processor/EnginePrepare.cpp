@@ -180,6 +180,8 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     sizeBuffer (modulationBuffer, 2, preparedBlockSize);
     modulationBuffer.clear();
+    sizeBuffer (controlFrames, ControlLane::count, preparedBlockSize);
+    controlFrames.clear();
 
     presetRamp (mixSmoother, getRawParameterValueOr ("mix", 1.0f));
     const auto volumeDb = getRawParameterValueOr ("volume", 0.0f);
