@@ -83,7 +83,7 @@ struct MultibandDynamics::Chunk
     alignas (16) float dry[maxChunk];
     alignas (16) float bands[2 * 4 * maxChunk];  // per sample: high L, high R, low L, low R | mid L, mid R, 0, 0
     alignas (16) float envelopes[lanesPerSample * maxChunk + slack];
-    alignas (16) float gains[lanesPerSample * maxChunk + slack];
+    alignas (16) float gains[lanesPerSample * maxChunk + slack] {};  // zeroed: the last sample's mid gains load a whole register
     alignas (16) float sums[2 * maxChunk + slack];  // the band sums, left and right of each sample in turn
 };
 

@@ -8,6 +8,11 @@
 // 4.17, at most +24 dB), downward compression above another (ratio 66.7 or 1000), 6 dB soft knees,
 // a fixed band gain plus 15 dB; `depth` scales the whole curve in dB, adds up to 5.2 dB of input
 // gain and blends a tanh soft clip on the sum. Single precision; denormals are flushed while it runs.
+//
+// It runs a chunk of samples at a time, each stage over the chunk with both channels and all bands
+// in registers: the crossovers sample by sample (two channels and two filters per register), the
+// band gains and the soft clip several samples per register. Every lane does the float operations
+// the stage did one channel and one band at a time, so the output is the same to the bit.
 
 #include "dsp/LinkwitzRileyLanes.h"
 
@@ -81,7 +86,7 @@ struct MultibandDynamics
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother;
 
     //==============================================================================
-    /** Prepares the crossovers and smoothers (allocates); maxBlockSize is not used. */
+    /** Prepares the crossovers and smoothers; maxBlockSize is not used. */
     void prepare (double newSampleRate, int maxBlockSize, int channels);
 
     /** Clears the crossover states and the band envelopes. */
