@@ -2,15 +2,13 @@
 // volume, the meters and display values, the recovery from non-finite output and the bypass.
 #include "processor/PluginProcessor.h"
 
-#include "dsp/FastMath.h"
+#include "dsp/BassRestore.h"
 #include "processor/ModulationScaling.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#include <xsimd/xsimd.hpp>
 
 namespace
 {
@@ -32,22 +30,6 @@ bool allFinite (const float* samples, int numSamples) noexcept
 void follow (float& level, float x, float attack, float release) noexcept
 {
     level += (x - level) * (x > level ? attack : release);
-}
-
-// The dry/wet mix of one channel with the saturated bass restored: four samples at a time, the
-// scalar operations per lane.
-void mixWithBass (float* out, const float* dry, const float* restored, const float* mixes, int n) noexcept
-{
-    using Vector = xsimd::make_sized_batch_t<float, 4>;
-    const int whole = n & ~3;
-    for (int i = 0; i < whole; i += 4)
-    {
-        const auto m = Vector::load_unaligned (mixes + i), d = Vector::load_unaligned (dry + i);
-        ((fastTanhLanes (Vector::load_aligned (restored + i)) + Vector::load_unaligned (out + i)) * m + d * (1.0f - m))
-            .store_unaligned (out + i);
-    }
-    for (int i = whole; i < n; ++i)
-        out[i] = (fastTanh (restored[i]) + out[i]) * mixes[i] + dry[i] * (1.0f - mixes[i]);
 }
 
 // Processes a stretch of a buffer without copying it.
@@ -320,31 +302,18 @@ void KorvaLabAudioProcessor::mixDryWet (juce::AudioBuffer<float>& buffer, const 
         dryDelay.process (c, dryBuffer.getWritePointer (c), ctx.numSamples);
     }
 
-    // The low end the filter took away comes back from the aligned dry signal, saturated: the
-    // one-pole low-passes of both channels run sample by sample, the saturation and the mix then
-    // four samples at a time (the same operations, so the same bits).
+    // The bass restore's low-passes of both channels, then the saturation and the mix of each
+    // channel, a stretch at a time.
     constexpr int chunkLength = 64;
-    alignas (16) float restored[2][chunkLength];
+    float restored[2][chunkLength];
     for (int start = 0; start < ctx.numSamples; start += chunkLength)
     {
         const auto n = juce::jmin (chunkLength, ctx.numSamples - start);
         for (int c = 0; c < ctx.numChannels; ++c)
-        {
-            const auto* dry = dryBuffer.getReadPointer (c, start);
-            const auto* wet = preGranularBuffer.getReadPointer (c, start);
-            auto dryLow = bassDryLowpass[(size_t) c], wetLow = bassWetLowpass[(size_t) c];
-            for (int i = 0; i < n; ++i)
-            {
-                dryLow += (dry[i] - dryLow) * bassRestoreCoefficient;
-                wetLow += (wet[i] - wetLow) * bassRestoreCoefficient;
-                restored[c][i] = 0.7f * (dryLow - wetLow);
-            }
-            bassDryLowpass[(size_t) c] = dryLow;
-            bassWetLowpass[(size_t) c] = wetLow;
-        }
-
+            BassRestore::lowDifference (dryBuffer.getReadPointer (c, start), preGranularBuffer.getReadPointer (c, start), restored[c], n,
+                                        bassRestoreCoefficient, bassDryLowpass[(size_t) c], bassWetLowpass[(size_t) c]);
         for (int c = 0; c < ctx.numChannels; ++c)
-            mixWithBass (buffer.getWritePointer (c, start), dryBuffer.getReadPointer (c, start), restored[c], mixes + start, n);
+            BassRestore::mix (buffer.getWritePointer (c, start), dryBuffer.getReadPointer (c, start), restored[c], mixes + start, n);
     }
 }
 
