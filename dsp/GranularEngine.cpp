@@ -113,12 +113,12 @@ float GranularEngine::readInterpolated (int channel, double position) const noex
            + (f + 1.0f) * f * (f - 1.0f) / 6.0f * after2;
 }
 
-void GranularEngine::spawnGrain (float lengthCandidate, float spraySamples, float delay) noexcept
+int GranularEngine::spawnGrain (float lengthCandidate, float spraySamples, float delay) noexcept
 {
     auto slot = std::find_if (grains.begin(), grains.end(), [] (const Grain& g) { return ! g.active; });
 
     if (slot == grains.end())
-        return;
+        return -1;
 
     auto& g = *slot;
     g.active = true;
@@ -140,6 +140,7 @@ void GranularEngine::spawnGrain (float lengthCandidate, float spraySamples, floa
     const auto offset = r3 * std::sqrt (r3) * spraySamples + std::max (g.pitchRatio - 1.0, 0.0) * g.length
                         + 0.02 * sampleRate + delay;
     g.readDelay = offset < 3.0 ? 3.0 : std::min ((double) bufferSize - g.length - 2.0, offset);
+    return (int) std::distance (grains.begin(), slot);
 }
 
 void GranularEngine::sumGrains (float& sumLeft, float& sumRight) noexcept
@@ -178,6 +179,17 @@ float GranularEngine::feedbackWrite (int channel, float echo, float input, float
     return std::abs (write) < 1.0e-20f ? 0.0f : write;
 }
 
+float GranularEngine::grainSpacing (float lfoValue) const noexcept
+{
+    // Grains are due 4 to 30 times a second, the rate wandering with the smooth random LFO.
+    return std::max (sampleRate / ((0.5f * lfoValue + 0.5f) * 26.0f + 4.0f), 16.0f);
+}
+
+float GranularEngine::grainLength (float spacing) const noexcept
+{
+    return std::min (2.0f * spacing, 0.4f * (float) bufferSize);
+}
+
 void GranularEngine::processSample (float* left, float* right, int n) noexcept
 {
     if (bufferSize == 0)
@@ -186,10 +198,8 @@ void GranularEngine::processSample (float* left, float* right, int n) noexcept
     const auto inL = *left;
     const auto inR = n > 1 ? *right : inL;
 
-    // Grains are due 4 to 30 times a second, the rate wandering with the smooth random LFO.
-    const auto m = lfo.nextSample();
-    const auto spacing = std::max (sampleRate / ((0.5f * m + 0.5f) * 26.0f + 4.0f), 16.0f);
-    const auto lengthCandidate = std::min (2.0f * spacing, 0.4f * (float) bufferSize);
+    const auto spacing = grainSpacing (lfo.nextSample());
+    const auto lengthCandidate = grainLength (spacing);
     const auto spray = sprayMs * 0.001f * sampleRate;
     const auto d = grainDelaySmoother.getNextValue();
 
@@ -226,4 +236,164 @@ void GranularEngine::processSample (float* left, float* right, int n) noexcept
         *right = wetGain * wetR + dryGain * inR;
 
     writePosition = (writePosition + 1) & bufferMask;
+}
+
+//==============================================================================
+// The block form: the per-sample form's arithmetic in the same order, with what does not change
+// within a block hoisted, one set of interpolation weights per read position for both channels,
+// and only the active grains visited.
+
+GranularEngine::Tap GranularEngine::tapAt (double position) const noexcept
+{
+    while (position < 0.0)
+        position += (double) bufferSize;
+
+    const auto i = (int) position;
+    const auto f = (float) (position - (double) i);
+
+    return { i,
+             -f * (f - 1.0f) * (f - 2.0f) / 6.0f,
+             (f + 1.0f) * (f - 1.0f) * (f - 2.0f) / 2.0f,
+             (f + 1.0f) * f * (f - 2.0f) / 2.0f,
+             (f + 1.0f) * f * (f - 1.0f) / 6.0f };
+}
+
+float GranularEngine::read (const float* buffer, const Tap& tap) const noexcept
+{
+    // Away from the buffer's ends the four points are neighbours; only a read across the wrap
+    // needs its indices masked.
+    if (tap.index >= 1 && tap.index + 2 < bufferSize)
+    {
+        const auto* b = buffer + tap.index - 1;
+        return tap.before * b[0] + tap.at * b[1] - tap.after * b[2] + tap.after2 * b[3];
+    }
+
+    return tap.before * buffer[(tap.index + bufferSize - 1) & bufferMask]
+           + tap.at * buffer[tap.index & bufferMask]
+           - tap.after * buffer[(tap.index + 1) & bufferMask]
+           + tap.after2 * buffer[(tap.index + 2) & bufferMask];
+}
+
+GranularEngine::ActiveGrains GranularEngine::activeGrains() const noexcept
+{
+    ActiveGrains active;
+    for (int k = 0; k < maxGrains; ++k)
+        if (grains[(size_t) k].active)
+            active.slots[(size_t) active.count++] = k;
+    return active;
+}
+
+void GranularEngine::sumActiveGrains (ActiveGrains& active, float& sumLeft, float& sumRight) noexcept
+{
+    const auto* bufferLeft = buffers[0].data();
+    const auto* bufferRight = buffers[(size_t) rightChannel()].data();
+    int kept = 0;
+
+    for (int k = 0; k < active.count; ++k)
+    {
+        const auto slot = active.slots[(size_t) k];
+        auto& g = grains[(size_t) slot];
+
+        const auto w = 0.5f - 0.5f * std::cos (twoPi * juce::jlimit (0.0f, 1.0f, g.age / g.length));
+
+        auto p = (double) writePosition - g.readDelay;
+        while (p < 0.0)
+            p += (double) bufferSize;
+
+        const auto tap = tapAt (p);
+        sumLeft += read (bufferLeft, tap) * w * g.gainLeft;
+        sumRight += read (bufferRight, tap) * w * g.gainRight;
+
+        g.age += 1.0f;
+        g.readDelay -= g.pitchRatio - 1.0f;
+
+        if (g.age >= g.length)
+            g.active = false;
+        else
+            active.slots[(size_t) kept++] = slot;
+    }
+
+    active.count = kept;
+}
+
+void GranularEngine::updateMixGains (float mixValue) noexcept
+{
+    if (juce::exactlyEqual (mixValue, mixGainsValue))
+        return;
+
+    const auto angle = mixValue * halfPi;
+    mixWetGain = std::sin (angle);
+    mixDryGain = std::cos (angle);
+    mixGainsValue = mixValue;
+}
+
+void GranularEngine::processBlock (float* left, float* right, int n, int numSamples) noexcept
+{
+    if (bufferSize == 0)
+        return;
+
+    if (useScalarReference)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            processSample (left + i, right + i, n);
+        return;
+    }
+
+    const auto spray = sprayMs * 0.001f * sampleRate;
+    const auto rightIndex = (size_t) rightChannel();
+    auto active = activeGrains();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto inL = left[i];
+        const auto inR = n > 1 ? right[i] : inL;
+        const auto d = grainDelaySmoother.getNextValue();
+
+        // The LFO's value is needed only when a grain is due; otherwise it just moves on.
+        spawnCountdown -= 1.0f;
+        if (spawnCountdown <= 0.0f)
+        {
+            const auto spacing = grainSpacing (lfo.nextSample());
+            const auto slot = spawnGrain (grainLength (spacing), spray, d);
+            spawnCountdown += spacing;
+
+            if (slot >= 0)
+            {
+                // Slot order: the new grain goes in before the first active slot above it.
+                auto k = active.count++;
+                for (; k > 0 && active.slots[(size_t) k - 1] > slot; --k)
+                    active.slots[(size_t) k] = active.slots[(size_t) k - 1];
+                active.slots[(size_t) k] = slot;
+            }
+        }
+        else
+        {
+            lfo.skipSample();
+        }
+
+        float sumL = 0.0f, sumR = 0.0f;
+        sumActiveGrains (active, sumL, sumR);
+
+        const auto echoTap = tapAt ((double) writePosition - d);
+        const auto echoL = read (buffers[0].data(), echoTap);
+        const auto echoR = read (buffers[rightIndex].data(), echoTap);
+
+        const auto wetL = 0.7f * sumL + 0.5f * echoL;
+        const auto wetR = 0.7f * sumR + 0.5f * echoR;
+
+        const auto fb = grainFeedbackSmoother.getNextValue();
+        const auto writeL = feedbackWrite (0, echoL, inL, fb);
+        const auto writeR = feedbackWrite (1, echoR, inR, fb);
+
+        buffers[0][(size_t) writePosition] = writeL;
+        if (numChannels > 1)
+            buffers[1][(size_t) writePosition] = writeR;
+
+        updateMixGains (grainMixSmoother.getNextValue());
+        left[i] = mixWetGain * wetL + mixDryGain * inL;
+        if (n > 1)
+            right[i] = mixWetGain * wetR + mixDryGain * inR;
+
+        writePosition = (writePosition + 1) & bufferMask;
+    }
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 /**
@@ -13,7 +14,7 @@
     signal is blended with the input by an equal-power law.
 
     The owner writes `feedback`, `mix`, `sprayMs`, the echo delay and the LFO's increment before
-    each block (handing the ramped ones to their smoothers) and calls processSample() per sample.
+    each block (handing the ramped ones to their smoothers) and calls processBlock().
 */
 class GranularEngine
 {
@@ -36,7 +37,12 @@ public:
     void prepare (double newSampleRate, int newNumChannels);
     void reset();
 
-    /** Processes one sample in place; `right` is left alone when n is 1. */
+    /** Processes a block in place; `right` is left alone when n is 1. Gives the same samples,
+        bit for bit, as processSample() called for each sample in turn. */
+    void processBlock (float* left, float* right, int n, int numSamples) noexcept;
+
+    /** Processes one sample in place; `right` is left alone when n is 1. The plain per-sample
+        form, kept as the reference the block form is measured against (`useScalarReference`). */
     void processSample (float* left, float* right, int n) noexcept;
 
     /** Four-point Lagrange read of a channel buffer at a fractional position. */
@@ -71,11 +77,39 @@ public:
     juce::SmoothedValue<float> grainMixSmoother;
     juce::SmoothedValue<float> grainFeedbackSmoother;
     juce::SmoothedValue<float> grainDelaySmoother;
+    bool useScalarReference = false;
 
 private:
+    /** A read position's buffer index and four-point Lagrange weights, shared by both channels. */
+    struct Tap
+    {
+        int index;
+        float before, at, after, after2;
+    };
+
+    /** The slots of the active grains in slot order, so that a sample sums them in the order the
+        per-sample form does without visiting the idle slots. */
+    struct ActiveGrains
+    {
+        std::array<int, maxGrains> slots;
+        int count = 0;
+    };
+
+    Tap tapAt (double position) const noexcept;
+    float read (const float* buffer, const Tap& tap) const noexcept;
+    ActiveGrains activeGrains() const noexcept;
+    void sumActiveGrains (ActiveGrains& active, float& sumLeft, float& sumRight) noexcept;
+    float grainSpacing (float lfoValue) const noexcept;
+    float grainLength (float spacing) const noexcept;
+    void updateMixGains (float mixValue) noexcept;
+
     float clampedDelay (float samples) const noexcept;
-    void spawnGrain (float lengthCandidate, float spraySamples, float delay) noexcept;
+    int spawnGrain (float lengthCandidate, float spraySamples, float delay) noexcept;
     void sumGrains (float& sumLeft, float& sumRight) noexcept;
     float feedbackWrite (int channel, float echo, float input, float fb) noexcept;
     int rightChannel() const noexcept { return numChannels > 1 ? 1 : 0; }
+
+    // The equal-power mix gains of the last mix value, recomputed only when the value moves.
+    float mixGainsValue = std::numeric_limits<float>::quiet_NaN();
+    float mixWetGain = 0.0f, mixDryGain = 1.0f;
 };
