@@ -2,6 +2,8 @@
 
 #include "dsp/FastMath.h"
 
+#include <xsimd/xsimd.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,45 @@ namespace
 
     constexpr int grainLfoSeed = 397610;
     constexpr int grainRandomSeed = 1267611;
+
+    // The four points of a read in the lanes of one vector: before, at, after, after2.
+    using Quad = xsimd::make_sized_batch_t<float, 4>;
+    using UpperHalf = xsimd::batch_constant<xsimd::batch<uint32_t, Quad::arch_type>, 2, 3, 2, 3>;
+
+    /** The four-point Lagrange weights at fraction f, lane for lane the per-sample form's products
+        in its order. The third weight comes negated (exactly), so that the read is a plain sum. */
+    Quad lagrangeWeights (float f) noexcept
+    {
+        const Quad x (f);
+        const auto first = xsimd::bitwise_xor (x + Quad { 0.0f, 1.0f, 1.0f, 1.0f }, Quad { -0.0f, 0.0f, 0.0f, 0.0f });
+        return first * (x + Quad { -1.0f, -1.0f, 0.0f, 0.0f }) * (x + Quad { -2.0f, -2.0f, -2.0f, -1.0f })
+               / Quad { 6.0f, 2.0f, -2.0f, 6.0f };
+    }
+
+    /** The weighted four-point reads of two buffers at one index, summed in the per-sample form's
+        order: left in lane 0, right in lane 1. */
+    Quad readPair (const float* left, const float* right, int index, Quad weights, int size, int mask) noexcept
+    {
+        Quad l, r;
+
+        // Away from the buffer's ends the four points are neighbours; only a read across the
+        // wrap needs its indices masked.
+        if (index >= 1 && index + 2 < size)
+        {
+            l = Quad::load_unaligned (left + index - 1);
+            r = Quad::load_unaligned (right + index - 1);
+        }
+        else
+        {
+            const int at[] { (index + size - 1) & mask, index & mask, (index + 1) & mask, (index + 2) & mask };
+            l = Quad { left[at[0]], left[at[1]], left[at[2]], left[at[3]] };
+            r = Quad { right[at[0]], right[at[1]], right[at[2]], right[at[3]] };
+        }
+
+        const auto termsL = l * weights, termsR = r * weights;
+        const auto first = xsimd::zip_lo (termsL, termsR), second = xsimd::zip_hi (termsL, termsR);
+        return ((first + xsimd::swizzle (first, UpperHalf {})) + second) + xsimd::swizzle (second, UpperHalf {});
+    }
 }
 
 void GranularEngine::prepare (double newSampleRate, int newNumChannels)
@@ -243,35 +284,18 @@ void GranularEngine::processSample (float* left, float* right, int n) noexcept
 // within a block hoisted, one set of interpolation weights per read position for both channels,
 // and only the active grains visited.
 
-GranularEngine::Tap GranularEngine::tapAt (double position) const noexcept
+void GranularEngine::readBoth (double position, float& left, float& right) const noexcept
 {
     while (position < 0.0)
         position += (double) bufferSize;
 
     const auto i = (int) position;
-    const auto f = (float) (position - (double) i);
-
-    return { i,
-             -f * (f - 1.0f) * (f - 2.0f) / 6.0f,
-             (f + 1.0f) * (f - 1.0f) * (f - 2.0f) / 2.0f,
-             (f + 1.0f) * f * (f - 2.0f) / 2.0f,
-             (f + 1.0f) * f * (f - 1.0f) / 6.0f };
-}
-
-float GranularEngine::read (const float* buffer, const Tap& tap) const noexcept
-{
-    // Away from the buffer's ends the four points are neighbours; only a read across the wrap
-    // needs its indices masked.
-    if (tap.index >= 1 && tap.index + 2 < bufferSize)
-    {
-        const auto* b = buffer + tap.index - 1;
-        return tap.before * b[0] + tap.at * b[1] - tap.after * b[2] + tap.after2 * b[3];
-    }
-
-    return tap.before * buffer[(tap.index + bufferSize - 1) & bufferMask]
-           + tap.at * buffer[tap.index & bufferMask]
-           - tap.after * buffer[(tap.index + 1) & bufferMask]
-           + tap.after2 * buffer[(tap.index + 2) & bufferMask];
+    const auto pair = readPair (buffers[0].data(), buffers[(size_t) rightChannel()].data(), i,
+                                lagrangeWeights ((float) (position - (double) i)), bufferSize, bufferMask);
+    alignas (16) float lanes[Quad::size];
+    pair.store_aligned (lanes);
+    left = lanes[0];
+    right = lanes[1];
 }
 
 GranularEngine::ActiveGrains GranularEngine::activeGrains() const noexcept
@@ -285,8 +309,6 @@ GranularEngine::ActiveGrains GranularEngine::activeGrains() const noexcept
 
 void GranularEngine::sumActiveGrains (ActiveGrains& active, float& sumLeft, float& sumRight) noexcept
 {
-    const auto* bufferLeft = buffers[0].data();
-    const auto* bufferRight = buffers[(size_t) rightChannel()].data();
     int kept = 0;
 
     for (int k = 0; k < active.count; ++k)
@@ -300,9 +322,10 @@ void GranularEngine::sumActiveGrains (ActiveGrains& active, float& sumLeft, floa
         while (p < 0.0)
             p += (double) bufferSize;
 
-        const auto tap = tapAt (p);
-        sumLeft += read (bufferLeft, tap) * w * g.gainLeft;
-        sumRight += read (bufferRight, tap) * w * g.gainRight;
+        float readLeft, readRight;
+        readBoth (p, readLeft, readRight);
+        sumLeft += readLeft * w * g.gainLeft;
+        sumRight += readRight * w * g.gainRight;
 
         g.age += 1.0f;
         g.readDelay -= g.pitchRatio - 1.0f;
@@ -340,7 +363,6 @@ void GranularEngine::processBlock (float* left, float* right, int n, int numSamp
     }
 
     const auto spray = sprayMs * 0.001f * sampleRate;
-    const auto rightIndex = (size_t) rightChannel();
     auto active = activeGrains();
 
     for (int i = 0; i < numSamples; ++i)
@@ -374,9 +396,8 @@ void GranularEngine::processBlock (float* left, float* right, int n, int numSamp
         float sumL = 0.0f, sumR = 0.0f;
         sumActiveGrains (active, sumL, sumR);
 
-        const auto echoTap = tapAt ((double) writePosition - d);
-        const auto echoL = read (buffers[0].data(), echoTap);
-        const auto echoR = read (buffers[rightIndex].data(), echoTap);
+        float echoL, echoR;
+        readBoth ((double) writePosition - d, echoL, echoR);
 
         const auto wetL = 0.7f * sumL + 0.5f * echoL;
         const auto wetR = 0.7f * sumR + 0.5f * echoR;

@@ -80,13 +80,6 @@ public:
     bool useScalarReference = false;
 
 private:
-    /** A read position's buffer index and four-point Lagrange weights, shared by both channels. */
-    struct Tap
-    {
-        int index;
-        float before, at, after, after2;
-    };
-
     /** The slots of the active grains in slot order, so that a sample sums them in the order the
         per-sample form does without visiting the idle slots. */
     struct ActiveGrains
@@ -95,8 +88,8 @@ private:
         int count = 0;
     };
 
-    Tap tapAt (double position) const noexcept;
-    float read (const float* buffer, const Tap& tap) const noexcept;
+    /** Four-point Lagrange reads of both channels at one position, sharing the weights. */
+    void readBoth (double position, float& left, float& right) const noexcept;
     ActiveGrains activeGrains() const noexcept;
     void sumActiveGrains (ActiveGrains& active, float& sumLeft, float& sumRight) noexcept;
     float grainSpacing (float lfoValue) const noexcept;
