@@ -309,14 +309,23 @@ GranularEngine::ActiveGrains GranularEngine::activeGrains() const noexcept
 
 void GranularEngine::sumActiveGrains (ActiveGrains& active, float& sumLeft, float& sumRight) noexcept
 {
+    // The windows first, in a loop of their own: the library's cosine is a call, and the reads
+    // keep their weights and sums in registers when no call sits between them.
+    std::array<float, maxGrains> windows;
+    for (int k = 0; k < active.count; ++k)
+    {
+        const auto& g = grains[(size_t) active.slots[(size_t) k]];
+        windows[(size_t) k] = 0.5f - 0.5f * std::cos (twoPi * juce::jlimit (0.0f, 1.0f, g.age / g.length));
+    }
+
+    auto left = sumLeft, right = sumRight;
     int kept = 0;
 
     for (int k = 0; k < active.count; ++k)
     {
         const auto slot = active.slots[(size_t) k];
         auto& g = grains[(size_t) slot];
-
-        const auto w = 0.5f - 0.5f * std::cos (twoPi * juce::jlimit (0.0f, 1.0f, g.age / g.length));
+        const auto w = windows[(size_t) k];
 
         auto p = (double) writePosition - g.readDelay;
         while (p < 0.0)
@@ -324,8 +333,8 @@ void GranularEngine::sumActiveGrains (ActiveGrains& active, float& sumLeft, floa
 
         float readLeft, readRight;
         readBoth (p, readLeft, readRight);
-        sumLeft += readLeft * w * g.gainLeft;
-        sumRight += readRight * w * g.gainRight;
+        left += readLeft * w * g.gainLeft;
+        right += readRight * w * g.gainRight;
 
         g.age += 1.0f;
         g.readDelay -= g.pitchRatio - 1.0f;
@@ -337,6 +346,8 @@ void GranularEngine::sumActiveGrains (ActiveGrains& active, float& sumLeft, floa
     }
 
     active.count = kept;
+    sumLeft = left;
+    sumRight = right;
 }
 
 void GranularEngine::updateMixGains (float mixValue) noexcept
