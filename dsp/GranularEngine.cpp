@@ -298,56 +298,150 @@ void GranularEngine::readBoth (double position, float& left, float& right) const
     right = lanes[1];
 }
 
-GranularEngine::ActiveGrains GranularEngine::activeGrains() const noexcept
+void GranularEngine::addSegment (int slot, int start, int runLength) noexcept
 {
-    ActiveGrains active;
-    for (int k = 0; k < maxGrains; ++k)
-        if (grains[(size_t) k].active)
-            active.slots[(size_t) active.count++] = k;
-    return active;
+    // The per-sample form retires a grain after the sample whose age increment reaches its length:
+    // ages are whole numbers, so that is after ceil (length - age) samples, and at least one.
+    const auto& g = grains[(size_t) slot];
+    const auto lifetime = std::max (1.0, std::ceil ((double) g.length - (double) g.age));
+    const auto end = (double) start + lifetime;
+    freeFrom[(size_t) slot] = end < (double) runLength ? (int) end : runLength + 1;
+
+    for (int k = 0; k < numSegments; ++k)
+        if (segments[(size_t) k].slot == slot)
+            segments[(size_t) k].lastOfSlot = false;
+
+    segments[(size_t) numSegments++] = { slot, start, (int) std::min (end, (double) runLength), true, g };
 }
 
-void GranularEngine::sumActiveGrains (ActiveGrains& active, float& sumLeft, float& sumRight) noexcept
+void GranularEngine::releaseFinishedGrains (int sample) noexcept
 {
+    for (int slot = 0; slot < maxGrains; ++slot)
+        if (grains[(size_t) slot].active && freeFrom[(size_t) slot] <= sample)
+            grains[(size_t) slot].active = false;
+}
+
+void GranularEngine::renderSegment (const Segment& segment, int firstWritePosition) noexcept
+{
+    const auto& g = segment.grain;
+
     // The windows first, in a loop of their own: the library's cosine is a call, and the reads
     // keep their weights and sums in registers when no call sits between them.
-    std::array<float, maxGrains> windows;
-    for (int k = 0; k < active.count; ++k)
+    for (int k = segment.start; k < segment.end; ++k)
     {
-        const auto& g = grains[(size_t) active.slots[(size_t) k]];
-        windows[(size_t) k] = 0.5f - 0.5f * std::cos (twoPi * juce::jlimit (0.0f, 1.0f, g.age / g.length));
+        const auto age = g.age + (float) (k - segment.start);
+        runWindows[(size_t) k] = 0.5f - 0.5f * std::cos (twoPi * juce::jlimit (0.0f, 1.0f, age / g.length));
     }
 
-    auto left = sumLeft, right = sumRight;
-    int kept = 0;
+    const auto* bufferLeft = buffers[0].data();
+    const auto* bufferRight = buffers[(size_t) rightChannel()].data();
+    const auto step = g.pitchRatio - 1.0f;
+    auto readDelay = g.readDelay;
 
-    for (int k = 0; k < active.count; ++k)
+    for (int k = segment.start; k < segment.end; ++k)
     {
-        const auto slot = active.slots[(size_t) k];
-        auto& g = grains[(size_t) slot];
-        const auto w = windows[(size_t) k];
-
-        auto p = (double) writePosition - g.readDelay;
+        auto p = (double) ((firstWritePosition + k) & bufferMask) - readDelay;
         while (p < 0.0)
             p += (double) bufferSize;
 
-        float readLeft, readRight;
-        readBoth (p, readLeft, readRight);
-        left += readLeft * w * g.gainLeft;
-        right += readRight * w * g.gainRight;
+        const auto i = (int) p;
+        alignas (16) float lanes[Quad::size];
+        readPair (bufferLeft, bufferRight, i, lagrangeWeights ((float) (p - (double) i)), bufferSize, bufferMask)
+            .store_aligned (lanes);
 
-        g.age += 1.0f;
-        g.readDelay -= g.pitchRatio - 1.0f;
-
-        if (g.age >= g.length)
-            g.active = false;
-        else
-            active.slots[(size_t) kept++] = slot;
+        const auto w = runWindows[(size_t) k];
+        runSums[2 * (size_t) k] += lanes[0] * w * g.gainLeft;
+        runSums[2 * (size_t) k + 1] += lanes[1] * w * g.gainRight;
+        readDelay -= step;
     }
 
-    active.count = kept;
-    sumLeft = left;
-    sumRight = right;
+    if (segment.lastOfSlot)
+    {
+        auto& slot = grains[(size_t) segment.slot];
+        slot.age = g.age + (float) (segment.end - segment.start);
+        slot.readDelay = readDelay;
+        slot.active = slot.age < slot.length;
+    }
+}
+
+void GranularEngine::processRun (float* left, float* right, int n, int numSamples, int& runLength) noexcept
+{
+    const auto spray = sprayMs * 0.001f * sampleRate;
+    const auto firstWritePosition = writePosition;
+
+    numSegments = 0;
+    for (int slot = 0; slot < maxGrains; ++slot)
+        if (grains[(size_t) slot].active)
+            addSegment (slot, 0, numSamples);
+
+    // The echo loop, sample by sample, with the grains due spawned as the per-sample form spawns
+    // them (a slot is free again once its grain has had its last sample).
+    int k = 0;
+    for (; k < numSamples && numSegments < maxSegments; ++k)
+    {
+        const auto inL = left[k];
+        const auto inR = n > 1 ? right[k] : inL;
+        const auto d = grainDelaySmoother.getNextValue();
+
+        // The LFO's value is needed only when a grain is due; otherwise it just moves on.
+        spawnCountdown -= 1.0f;
+        if (spawnCountdown <= 0.0f)
+        {
+            const auto spacing = grainSpacing (lfo.nextSample());
+            releaseFinishedGrains (k);
+            const auto slot = spawnGrain (grainLength (spacing), spray, d);
+            spawnCountdown += spacing;
+
+            if (slot >= 0)
+                addSegment (slot, k, numSamples);
+        }
+        else
+        {
+            lfo.skipSample();
+        }
+
+        float echoL, echoR;
+        readBoth ((double) writePosition - d, echoL, echoR);
+        runEchoes[2 * (size_t) k] = echoL;
+        runEchoes[2 * (size_t) k + 1] = echoR;
+
+        const auto fb = grainFeedbackSmoother.getNextValue();
+        const auto writeL = feedbackWrite (0, echoL, inL, fb);
+        const auto writeR = feedbackWrite (1, echoR, inR, fb);
+
+        buffers[0][(size_t) writePosition] = writeL;
+        if (numChannels > 1)
+            buffers[1][(size_t) writePosition] = writeR;
+
+        writePosition = (writePosition + 1) & bufferMask;
+    }
+    runLength = k;
+
+    // Each grain over its samples, in slot order so that every sample sums them in that order.
+    std::fill (runSums.begin(), runSums.begin() + 2 * runLength, 0.0f);
+    for (int i = 1; i < numSegments; ++i)
+        for (int j = i; j > 0 && segments[(size_t) j - 1].slot > segments[(size_t) j].slot; --j)
+            std::swap (segments[(size_t) j - 1], segments[(size_t) j]);
+
+    for (int i = 0; i < numSegments; ++i)
+    {
+        auto& segment = segments[(size_t) i];
+        segment.end = std::min (segment.end, runLength);
+        if (segment.start < runLength)
+            renderSegment (segment, firstWritePosition);
+    }
+
+    for (int i = 0; i < runLength; ++i)
+    {
+        const auto wetL = 0.7f * runSums[2 * (size_t) i] + 0.5f * runEchoes[2 * (size_t) i];
+        const auto wetR = 0.7f * runSums[2 * (size_t) i + 1] + 0.5f * runEchoes[2 * (size_t) i + 1];
+
+        updateMixGains (grainMixSmoother.getNextValue());
+        const auto inL = left[i];
+        left[i] = mixWetGain * wetL + mixDryGain * inL;
+        if (n > 1)
+            right[i] = mixWetGain * wetR + mixDryGain * right[i];
+    }
 }
 
 void GranularEngine::updateMixGains (float mixValue) noexcept
@@ -373,59 +467,10 @@ void GranularEngine::processBlock (float* left, float* right, int n, int numSamp
         return;
     }
 
-    const auto spray = sprayMs * 0.001f * sampleRate;
-    auto active = activeGrains();
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples;)
     {
-        const auto inL = left[i];
-        const auto inR = n > 1 ? right[i] : inL;
-        const auto d = grainDelaySmoother.getNextValue();
-
-        // The LFO's value is needed only when a grain is due; otherwise it just moves on.
-        spawnCountdown -= 1.0f;
-        if (spawnCountdown <= 0.0f)
-        {
-            const auto spacing = grainSpacing (lfo.nextSample());
-            const auto slot = spawnGrain (grainLength (spacing), spray, d);
-            spawnCountdown += spacing;
-
-            if (slot >= 0)
-            {
-                // Slot order: the new grain goes in before the first active slot above it.
-                auto k = active.count++;
-                for (; k > 0 && active.slots[(size_t) k - 1] > slot; --k)
-                    active.slots[(size_t) k] = active.slots[(size_t) k - 1];
-                active.slots[(size_t) k] = slot;
-            }
-        }
-        else
-        {
-            lfo.skipSample();
-        }
-
-        float sumL = 0.0f, sumR = 0.0f;
-        sumActiveGrains (active, sumL, sumR);
-
-        float echoL, echoR;
-        readBoth ((double) writePosition - d, echoL, echoR);
-
-        const auto wetL = 0.7f * sumL + 0.5f * echoL;
-        const auto wetR = 0.7f * sumR + 0.5f * echoR;
-
-        const auto fb = grainFeedbackSmoother.getNextValue();
-        const auto writeL = feedbackWrite (0, echoL, inL, fb);
-        const auto writeR = feedbackWrite (1, echoR, inR, fb);
-
-        buffers[0][(size_t) writePosition] = writeL;
-        if (numChannels > 1)
-            buffers[1][(size_t) writePosition] = writeR;
-
-        updateMixGains (grainMixSmoother.getNextValue());
-        left[i] = mixWetGain * wetL + mixDryGain * inL;
-        if (n > 1)
-            right[i] = mixWetGain * wetR + mixDryGain * inR;
-
-        writePosition = (writePosition + 1) & bufferMask;
+        int runLength = 0;
+        processRun (left + start, right + start, n, std::min (maxRun, numSamples - start), runLength);
+        start += runLength;
     }
 }

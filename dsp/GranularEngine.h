@@ -80,18 +80,28 @@ public:
     bool useScalarReference = false;
 
 private:
-    /** The slots of the active grains in slot order, so that a sample sums them in the order the
-        per-sample form does without visiting the idle slots. */
-    struct ActiveGrains
+    /** One grain's stretch of samples within a run: its slot, its first and one-past-last
+        sample in the run, and its state at the first. */
+    struct Segment
     {
-        std::array<int, maxGrains> slots;
-        int count = 0;
+        int slot, start, end;
+        bool lastOfSlot;
+        Grain grain;
     };
+
+    // A run is the stretch a block is worked through in: the echo loop sample by sample first,
+    // then each grain over its samples, then the mix. Grains read at least 20 ms behind the
+    // write position, so they see the buffer as the per-sample form does.
+    static constexpr int maxRun = 512;
+    static constexpr int maxSegments = 64;
+
+    void processRun (float* left, float* right, int n, int numSamples, int& runLength) noexcept;
+    void addSegment (int slot, int start, int runLength) noexcept;
+    void renderSegment (const Segment& segment, int firstWritePosition) noexcept;
+    void releaseFinishedGrains (int sample) noexcept;
 
     /** Four-point Lagrange reads of both channels at one position, sharing the weights. */
     void readBoth (double position, float& left, float& right) const noexcept;
-    ActiveGrains activeGrains() const noexcept;
-    void sumActiveGrains (ActiveGrains& active, float& sumLeft, float& sumRight) noexcept;
     float grainSpacing (float lfoValue) const noexcept;
     float grainLength (float spacing) const noexcept;
     void updateMixGains (float mixValue) noexcept;
@@ -101,6 +111,13 @@ private:
     void sumGrains (float& sumLeft, float& sumRight) noexcept;
     float feedbackWrite (int channel, float echo, float input, float fb) noexcept;
     int rightChannel() const noexcept { return numChannels > 1 ? 1 : 0; }
+
+    std::array<Segment, maxSegments> segments;
+    int numSegments = 0;
+    std::array<int, maxGrains> freeFrom {};             // the run's sample from which a slot is free
+    std::array<float, maxRun> runWindows {};
+    std::array<float, 2 * maxRun> runSums {};           // left and right of each sample, interleaved
+    std::array<float, 2 * maxRun> runEchoes {};
 
     // The equal-power mix gains of the last mix value, recomputed only when the value moves.
     float mixGainsValue = std::numeric_limits<float>::quiet_NaN();
