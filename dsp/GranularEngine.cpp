@@ -22,7 +22,7 @@ namespace
 
     /** The four-point Lagrange weights at fraction f, lane for lane the per-sample form's products
         in its order. The third weight comes negated (exactly), so that the read is a plain sum. */
-    Quad lagrangeWeights (float f) noexcept
+    forcedinline Quad lagrangeWeights (float f) noexcept
     {
         const Quad x (f);
         const auto first = xsimd::bitwise_xor (x + Quad { 0.0f, 1.0f, 1.0f, 1.0f }, Quad { -0.0f, 0.0f, 0.0f, 0.0f });
@@ -30,9 +30,29 @@ namespace
                / Quad { 6.0f, 2.0f, -2.0f, 6.0f };
     }
 
+    /** fastTanh() of every lane: the same float operations lane by lane, so the same bits. */
+    forcedinline Quad fastTanhLanes (Quad x) noexcept
+    {
+        const Quad limit (7.90531110763549805f);
+        const auto c = xsimd::select (x < -limit, -limit, xsimd::select (limit < x, limit, x));
+        const auto x2 = c * c;
+        auto p = Quad (-2.76076847742355e-16f);
+        p = p * x2 + Quad (2.00018790482477e-13f);
+        p = p * x2 - Quad (8.60467152213735e-11f);
+        p = p * x2 + Quad (5.12229709037114e-08f);
+        p = p * x2 + Quad (1.48572235717979e-05f);
+        p = p * x2 + Quad (6.37261928875436e-04f);
+        p = p * x2 + Quad (4.89352455891786e-03f);
+        auto q = Quad (1.19825839466702e-06f);
+        q = q * x2 + Quad (1.18534705686654e-04f);
+        q = q * x2 + Quad (2.26843463243900e-03f);
+        q = q * x2 + Quad (4.89352518554385e-03f);
+        return xsimd::select (xsimd::abs (x) < Quad (0.0004f), x, c * p / q);
+    }
+
     /** The weighted four-point reads of two buffers at one index, summed in the per-sample form's
         order: left in lane 0, right in lane 1. */
-    Quad readPair (const float* left, const float* right, int index, Quad weights, int size, int mask) noexcept
+    forcedinline Quad readPair (const float* left, const float* right, int index, Quad weights, int size, int mask) noexcept
     {
         Quad l, r;
 
@@ -284,20 +304,6 @@ void GranularEngine::processSample (float* left, float* right, int n) noexcept
 // within a block hoisted, one set of interpolation weights per read position for both channels,
 // and only the active grains visited.
 
-void GranularEngine::readBoth (double position, float& left, float& right) const noexcept
-{
-    while (position < 0.0)
-        position += (double) bufferSize;
-
-    const auto i = (int) position;
-    const auto pair = readPair (buffers[0].data(), buffers[(size_t) rightChannel()].data(), i,
-                                lagrangeWeights ((float) (position - (double) i)), bufferSize, bufferMask);
-    alignas (16) float lanes[Quad::size];
-    pair.store_aligned (lanes);
-    left = lanes[0];
-    right = lanes[1];
-}
-
 void GranularEngine::addSegment (int slot, int start, int runLength) noexcept
 {
     // The per-sample form retires a grain after the sample whose age increment reaches its length:
@@ -368,6 +374,10 @@ void GranularEngine::processRun (float* left, float* right, int n, int numSample
 {
     const auto spray = sprayMs * 0.001f * sampleRate;
     const auto firstWritePosition = writePosition;
+    const auto* bufferLeft = buffers[0].data();
+    const auto* bufferRight = buffers[(size_t) rightChannel()].data();
+    auto dcIn = Quad { dcInput[0], dcInput[1], 0.0f, 0.0f };
+    auto dcOut = Quad { dcOutput[0], dcOutput[1], 0.0f, 0.0f };
 
     numSegments = 0;
     for (int slot = 0; slot < maxGrains; ++slot)
@@ -400,22 +410,39 @@ void GranularEngine::processRun (float* left, float* right, int n, int numSample
             lfo.skipSample();
         }
 
-        float echoL, echoR;
-        readBoth ((double) writePosition - d, echoL, echoR);
-        runEchoes[2 * (size_t) k] = echoL;
-        runEchoes[2 * (size_t) k + 1] = echoR;
+        // Both channels' echo and feedback write as the lanes of one vector, lane by lane the
+        // per-sample form's float operations.
+        auto position = (double) writePosition - d;
+        while (position < 0.0)
+            position += (double) bufferSize;
+        const auto i = (int) position;
+        const auto echo = readPair (bufferLeft, bufferRight, i, lagrangeWeights ((float) (position - (double) i)), bufferSize, bufferMask);
 
-        const auto fb = grainFeedbackSmoother.getNextValue();
-        const auto writeL = feedbackWrite (0, echoL, inL, fb);
-        const auto writeR = feedbackWrite (1, echoR, inR, fb);
+        const auto y = Quad (dcCoefficient) * dcOut + (echo - dcIn);
+        dcIn = echo;
+        dcOut = y;
+        auto write = fastTanhLanes (y) * Quad (grainFeedbackSmoother.getNextValue()) + Quad { inL, inR, 0.0f, 0.0f };
+        write = xsimd::select (xsimd::abs (write) < Quad (1.0e-20f), Quad (0.0f), write);
 
-        buffers[0][(size_t) writePosition] = writeL;
+        alignas (16) float echoes[Quad::size], writes[Quad::size];
+        echo.store_aligned (echoes);
+        write.store_aligned (writes);
+        runEchoes[2 * (size_t) k] = echoes[0];
+        runEchoes[2 * (size_t) k + 1] = echoes[1];
+
+        buffers[0][(size_t) writePosition] = writes[0];
         if (numChannels > 1)
-            buffers[1][(size_t) writePosition] = writeR;
+            buffers[1][(size_t) writePosition] = writes[1];
 
         writePosition = (writePosition + 1) & bufferMask;
     }
     runLength = k;
+
+    alignas (16) float lanes[Quad::size];
+    dcIn.store_aligned (lanes);
+    dcInput = { lanes[0], lanes[1] };
+    dcOut.store_aligned (lanes);
+    dcOutput = { lanes[0], lanes[1] };
 
     // Each grain over its samples, in slot order so that every sample sums them in that order.
     std::fill (runSums.begin(), runSums.begin() + 2 * runLength, 0.0f);

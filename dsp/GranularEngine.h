@@ -99,9 +99,6 @@ private:
     void addSegment (int slot, int start, int runLength) noexcept;
     void renderSegment (const Segment& segment, int firstWritePosition) noexcept;
     void releaseFinishedGrains (int sample) noexcept;
-
-    /** Four-point Lagrange reads of both channels at one position, sharing the weights. */
-    void readBoth (double position, float& left, float& right) const noexcept;
     float grainSpacing (float lfoValue) const noexcept;
     float grainLength (float spacing) const noexcept;
     void updateMixGains (float mixValue) noexcept;
