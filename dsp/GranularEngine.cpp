@@ -356,8 +356,8 @@ void GranularEngine::renderSegment (const Segment& segment, int firstWritePositi
             .store_aligned (lanes);
 
         const auto w = runWindows[(size_t) k];
-        runSums[2 * (size_t) k] += lanes[0] * w * g.gainLeft;
-        runSums[2 * (size_t) k + 1] += lanes[1] * w * g.gainRight;
+        runSums[0][(size_t) k] += lanes[0] * w * g.gainLeft;
+        runSums[1][(size_t) k] += lanes[1] * w * g.gainRight;
         readDelay -= step;
     }
 
@@ -427,8 +427,8 @@ void GranularEngine::processRun (float* left, float* right, int n, int numSample
         alignas (16) float echoes[Quad::size], writes[Quad::size];
         echo.store_aligned (echoes);
         write.store_aligned (writes);
-        runEchoes[2 * (size_t) k] = echoes[0];
-        runEchoes[2 * (size_t) k + 1] = echoes[1];
+        runEchoes[0][(size_t) k] = echoes[0];
+        runEchoes[1][(size_t) k] = echoes[1];
 
         buffers[0][(size_t) writePosition] = writes[0];
         if (numChannels > 1)
@@ -445,7 +445,8 @@ void GranularEngine::processRun (float* left, float* right, int n, int numSample
     dcOutput = { lanes[0], lanes[1] };
 
     // Each grain over its samples, in slot order so that every sample sums them in that order.
-    std::fill (runSums.begin(), runSums.begin() + 2 * runLength, 0.0f);
+    for (auto& sums : runSums)
+        std::fill (sums.begin(), sums.begin() + runLength, 0.0f);
     for (int i = 1; i < numSegments; ++i)
         for (int j = i; j > 0 && segments[(size_t) j - 1].slot > segments[(size_t) j].slot; --j)
             std::swap (segments[(size_t) j - 1], segments[(size_t) j]);
@@ -458,16 +459,37 @@ void GranularEngine::processRun (float* left, float* right, int n, int numSample
             renderSegment (segment, firstWritePosition);
     }
 
+    mixRun (left, right, n, runLength);
+}
+
+void GranularEngine::mixRun (float* left, float* right, int n, int runLength) noexcept
+{
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < (size_t) runLength; ++i)
+            runSums[ch][i] = 0.7f * runSums[ch][i] + 0.5f * runEchoes[ch][i];
+
+    const auto* wetL = runSums[0].data();
+    const auto* wetR = runSums[1].data();
+
+    // While the mix holds still its gains do too, and each channel is one plain loop.
+    if (! grainMixSmoother.isSmoothing())
+    {
+        updateMixGains (grainMixSmoother.getTargetValue());
+        const auto wetGain = mixWetGain, dryGain = mixDryGain;
+        for (int i = 0; i < runLength; ++i)
+            left[i] = wetGain * wetL[i] + dryGain * left[i];
+        if (n > 1)
+            for (int i = 0; i < runLength; ++i)
+                right[i] = wetGain * wetR[i] + dryGain * right[i];
+        return;
+    }
+
     for (int i = 0; i < runLength; ++i)
     {
-        const auto wetL = 0.7f * runSums[2 * (size_t) i] + 0.5f * runEchoes[2 * (size_t) i];
-        const auto wetR = 0.7f * runSums[2 * (size_t) i + 1] + 0.5f * runEchoes[2 * (size_t) i + 1];
-
         updateMixGains (grainMixSmoother.getNextValue());
-        const auto inL = left[i];
-        left[i] = mixWetGain * wetL + mixDryGain * inL;
+        left[i] = mixWetGain * wetL[i] + mixDryGain * left[i];
         if (n > 1)
-            right[i] = mixWetGain * wetR + mixDryGain * right[i];
+            right[i] = mixWetGain * wetR[i] + mixDryGain * right[i];
     }
 }
 

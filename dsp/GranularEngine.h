@@ -99,6 +99,7 @@ private:
     void addSegment (int slot, int start, int runLength) noexcept;
     void renderSegment (const Segment& segment, int firstWritePosition) noexcept;
     void releaseFinishedGrains (int sample) noexcept;
+    void mixRun (float* left, float* right, int n, int runLength) noexcept;
     float grainSpacing (float lfoValue) const noexcept;
     float grainLength (float spacing) const noexcept;
     void updateMixGains (float mixValue) noexcept;
@@ -113,8 +114,8 @@ private:
     int numSegments = 0;
     std::array<int, maxGrains> freeFrom {};             // the run's sample from which a slot is free
     std::array<float, maxRun> runWindows {};
-    std::array<float, 2 * maxRun> runSums {};           // left and right of each sample, interleaved
-    std::array<float, 2 * maxRun> runEchoes {};
+    std::array<std::array<float, maxRun>, 2> runSums {};      // per channel: the grains, then the wet signal
+    std::array<std::array<float, maxRun>, 2> runEchoes {};
 
     // The equal-power mix gains of the last mix value, recomputed only when the value moves.
     float mixGainsValue = std::numeric_limits<float>::quiet_NaN();
