@@ -68,11 +68,8 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     noise.combDelaySamples = -1.0;
 
     oversamplingIndex = juce::jlimit (0, 2, oversamplingIndex);
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        (size_t) juce::jmax (1, getTotalNumOutputChannels()), (size_t) oversamplingIndex,
-        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    oversampler->initProcessing ((size_t) preparedBlockSize);
-    oversampler->reset();
+    oversampler = std::make_unique<StereoOversampler>();
+    oversampler->prepare (juce::jmax (1, getTotalNumOutputChannels()), oversamplingIndex, preparedBlockSize);
 
     const auto latency = juce::roundToInt (oversampler->getLatencyInSamples());
     if (latency != getLatencySamples())
@@ -180,6 +177,8 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     sizeBuffer (modulationBuffer, 2, preparedBlockSize);
     modulationBuffer.clear();
+    sizeBuffer (controlFrames, ControlLane::count, preparedBlockSize);
+    controlFrames.clear();
 
     presetRamp (mixSmoother, getRawParameterValueOr ("mix", 1.0f));
     const auto volumeDb = getRawParameterValueOr ("volume", 0.0f);

@@ -85,6 +85,67 @@ float KorvaLabAudioProcessor::processFilterModel (int model, int channel, float 
     }
 }
 
+void KorvaLabAudioProcessor::runDriveStage (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const auto* drives = controlFrames.getReadPointer (ControlLane::drive);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // The burst joins every sub-sample. The drive stage comes before the feedback is added, so
+        // it runs on all of this sample's sub-samples and channels at once.
+        const auto first = i * oversamplingFactor;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto burst = controlFrames.getReadPointer (ControlLane::burstLeft + c)[i];
+            for (int j = 0; j < oversamplingFactor; ++j)
+                channels[c][first + j] += burst;
+        }
+
+        const auto drive = drives[i];
+        filters.waveshaper.setDrive (drive);
+        if (drive > 0.0f && useScalarReference)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                for (int j = 0; j < oversamplingFactor; ++j)
+                    channels[c][first + j] = filters.waveshaper.processDriveStage (c, channels[c][first + j], drive);
+        }
+        else if (drive > 0.0f)
+        {
+            filters.waveshaper.processDriveStageFrames (channels, numChannels, first, oversamplingFactor, drive);
+        }
+    }
+}
+
+void KorvaLabAudioProcessor::runFilterSection (float* const* channels, int numChannels, int numSamples,
+                                               bool slopeSelects24) noexcept
+{
+    const auto* resonances = controlFrames.getReadPointer (ControlLane::resonance);
+    const auto* feedbacks = controlFrames.getReadPointer (ControlLane::feedback);
+    float gainQ = -1.0f, modelGain[3] { 1.0f, 1.0f, 1.0f };  // the loudness compensation only moves with Q
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto q = resonances[i];
+        const auto softClip = juce::jlimit (0.0f, 1.0f, (q - 2.0f) * 0.5f);
+        if (! juce::exactlyEqual (q, gainQ))
+        {
+            gainQ = q;
+            for (int m = 0; m < 3; ++m)
+                modelGain[m] = filtermodels::resonanceGainCompensation (m, q);
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto w = controlFrames.getReadPointer (ControlLane::cutoffLeft + c)[i];
+            const auto v = controlFrames.getReadPointer (ControlLane::combLeft + c)[i];
+            setFilterModelParameters (filters.currentModel, c, filters.currentModel == comb ? v : w, q, slopeSelects24);
+            if (filters.modelFadeRunning())
+                setFilterModelParameters (filters.pendingModel, c, filters.pendingModel == comb ? v : w, q, slopeSelects24);
+        }
+
+        runFilterFrames (channels, numChannels, i * oversamplingFactor, feedbacks[i], softClip, modelGain);
+    }
+}
+
 void KorvaLabAudioProcessor::runFilterFrames (float* const* channels, int numChannels, int first, float feedback,
                                               float softClip, const float* modelGain) noexcept
 {

@@ -5,6 +5,7 @@
 #include "dsp/ModulationSources.h"
 #include "dsp/MultibandDynamics.h"
 #include "dsp/SampleDelay.h"
+#include "dsp/StereoOversampler.h"
 #include "dsp/TiltTone.h"
 #include "processor/EngineState.h"
 #include "processor/ParameterCache.h"
@@ -89,7 +90,7 @@ public:
 
     double preparedSampleRate = 44100.0;
     float hostBpm = 120.0f;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<StereoOversampler> oversampler;
     int oversamplingIndex = 1;
     int oversamplingFactor = 2;
     double oversampledSampleRate = 44100.0;
@@ -145,6 +146,12 @@ private:
         float transient = 0.0f;
     };
 
+    /** The control values of each host sample that the audio passes read (channels of controlFrames). */
+    struct ControlLane
+    {
+        enum : int { cutoffLeft, cutoffRight, combLeft, combRight, resonance, feedback, drive, burstLeft, burstRight, count };
+    };
+
     /** The per-sample modulation sums, in the order of ModulationTargets. */
     using SampleSums = std::array<float, ModulationTargets::numTargets>;
 
@@ -156,6 +163,8 @@ private:
     void processPiece (juce::AudioBuffer<float>& piece, BlockContext&);
     void readPlayHead (BlockContext&);
     void runSamples (juce::dsp::AudioBlock<float>& upsampled, BlockContext&);
+    /** The block's per-sample control values (controlFrames), and the modulation of volume and mix. */
+    void runControl (BlockContext&);
 
     // Modulation routing
     void setUpModulation (BlockContext&);
@@ -171,12 +180,16 @@ private:
     void setUpFilterSwitches (BlockContext&);
     void setUpSlope (BlockContext&);
     float processFilterModel (int model, int channel, float x, bool slopeFadeRuns, float slopeFadePosition) noexcept;
-    /** processFilterModel for one sub-sample of every processed channel; the Bite model runs both
-        channels at once. */
+    /** The decay burst and the drive stage on the oversampled block, in place. */
+    void runDriveStage (float* const* channels, int numChannels, int numSamples) noexcept;
+    /** The filter section on the oversampled block, in place, following controlFrames. */
+    void runFilterSection (float* const* channels, int numChannels, int numSamples, bool slopeSelects24) noexcept;
     /** One host sample's sub-samples through the filter section (feedback, the current and any
         pending model, loudness compensation and soft clip), in place, from index `first`. */
     void runFilterFrames (float* const* channels, int numChannels, int first, float feedback, float softClip,
                           const float* modelGain) noexcept;
+    /** processFilterModel for one sub-sample of every processed channel; the Bite model runs both
+        channels at once. */
     void processFilterModelFrame (int model, const float* x, float* y, int numChannels, bool slopeFadeRuns,
                                   float slopeFadePosition) noexcept;
     void setFilterModelParameters (int model, int channel, float cutoffHz, float q, bool slopeSelects24) noexcept;
@@ -216,7 +229,7 @@ private:
     EnvelopeSettingsCache envelopeSettingsCache;
     BlockModulation modulation;
 
-    juce::AudioBuffer<float> dryBuffer, modulationBuffer, envelopeInput, preGranularBuffer, preFinishBuffer;
+    juce::AudioBuffer<float> dryBuffer, modulationBuffer, controlFrames, envelopeInput, preGranularBuffer, preFinishBuffer;
     SampleDelay dryDelay, bypassDelay;
     bool delaysPrepared = false;
 

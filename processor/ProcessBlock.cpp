@@ -139,15 +139,31 @@ void KorvaLabAudioProcessor::readPlayHead (BlockContext& ctx)
 
 void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled, BlockContext& ctx)
 {
+    float* const channels[2] { ctx.numChannels > 0 ? upsampled.getChannelPointer (0) : nullptr,
+                               ctx.numChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
+
+    // Nothing the modulation, the noise or the decay detector computes depends on the filter's
+    // output, so the block's control values come first and the audio passes then run over them.
+    runControl (ctx);
+    runDriveStage (channels, ctx.numChannels, ctx.numSamples);
+    runFilterSection (channels, ctx.numChannels, ctx.numSamples, ctx.slopeSelects24);
+}
+
+void KorvaLabAudioProcessor::runControl (BlockContext& ctx)
+{
     const auto sr = preparedSampleRate;
     auto* volumeModulation = modulationBuffer.getWritePointer (0);
     auto* mixModulation = modulationBuffer.getWritePointer (1);
+    auto* const* lanes = controlFrames.getArrayOfWritePointers();
     SampleSums sums;
-    float gainQ = -1.0f, modelGain[3] { 1.0f, 1.0f, 1.0f };  // the loudness compensation only moves with Q
     float saturationOfNorm = -1.0f, saturationNorm = 1.0f;
     float holdRateOfGain = -1.0f, holdGainOfRate = 1.0f;
-    float* const channels[2] { ctx.numChannels > 0 ? upsampled.getChannelPointer (0) : nullptr,
-                               ctx.numChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
+
+    // The filter section ends a running model fade part-way through the block; the comb's glide
+    // follows the model that will be sounding at each sample.
+    const bool fadeAtStart = filters.modelFadeRunning();
+    const auto fadeRunsAt = [&] (int i)
+    { return fadeAtStart && filters.modelFadeCounter + i * oversamplingFactor < filters.modelFadeLength; };
 
     for (int i = 0; i < ctx.numSamples; ++i)
     {
@@ -160,24 +176,17 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         addSampleModulation (i, sums);
 
         const auto width = juce::jlimit (0.0f, 1.0f, widthBase + sums[T::width]);
-        const auto drive = juce::jlimit (0.0f, 1.0f, driveBase + sums[T::drive]);
-        filters.waveshaper.setDrive (drive);
+        lanes[ControlLane::drive][i] = juce::jlimit (0.0f, 1.0f, driveBase + sums[T::drive]);
         volumeModulation[i] = sums[T::vol];
         mixModulation[i] = sums[T::mix];
-        const auto feedback = juce::jlimit (0.0f, kFbMax, feedbackSmoother.getNextValue() + korva::modscale::feedback * sums[T::fbAmount]);
+        lanes[ControlLane::feedback][i] = juce::jlimit (0.0f, kFbMax, feedbackSmoother.getNextValue() + korva::modscale::feedback * sums[T::fbAmount]);
 
         const auto decayEnergy = runDecayDetector (i, sums[T::ndLevel], ctx);
 
         const auto amount = juce::jlimit (0.0f, 1.0f, amountBase + sums[T::amount]);
         const auto cutoffOffset = kLfoCutOctaves * sums[T::cutoff];
         const auto q = juce::jlimit (0.1f, 10.0f, resonanceBase + korva::modscale::resonance * sums[T::reso]);
-        const auto softClip = juce::jlimit (0.0f, 1.0f, (q - 2.0f) * 0.5f);
-        if (! juce::exactlyEqual (q, gainQ))
-        {
-            gainQ = q;
-            for (int m = 0; m < 3; ++m)
-                modelGain[m] = filtermodels::resonanceGainCompensation (m, q);
-        }
+        lanes[ControlLane::resonance][i] = q;
 
         // The noise pair: width 0 moves both channels' cutoffs together, width 1 independently.
         const auto nL = noise.cutoffNoise[0].nextSample();
@@ -230,7 +239,9 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
         }
 
         // The comb glides toward its delay instead of jumping, so a cutoff jump does not click.
-        const bool combInUse = filters.currentModel == comb || (filters.modelFadeRunning() && filters.pendingModel == comb);
+        const bool fadeRuns = fadeRunsAt (i);
+        const auto modelNow = fadeAtStart && ! fadeRuns ? filters.pendingModel : filters.currentModel;
+        const bool combInUse = modelNow == comb || (fadeRuns && filters.pendingModel == comb);
         double combBase = 0.0;
         bool combGlides = false;
         if (combInUse)
@@ -254,7 +265,6 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
             saturationNorm = std::tanh (injectSaturation);
         }
 
-        float burst[2] {};
         float lastExponent = 0.0f, lastOctaves = 1.0f;  // with no width both channels share one power
         for (int c = 0; c < ctx.numChannels; ++c)
         {
@@ -274,7 +284,7 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
                 x = noise.heldNoise[(size_t) c];
             }
 
-            burst[c] = decayEnergy > 0.0f ? decayBurst (c, decayEnergy) : 0.0f;
+            lanes[ControlLane::burstLeft + c][i] = decayEnergy > 0.0f ? decayBurst (c, decayEnergy) : 0.0f;
 
             if (injectSaturation > 0.01f)
                 x = std::tanh (x * injectSaturation) / saturationNorm;
@@ -294,32 +304,11 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
                 v = v < 20.0f ? 20.0f : juce::jmin (v, ctx.maxCutoff);
             }
 
-            setFilterModelParameters (filters.currentModel, c, filters.currentModel == comb ? v : w, q, ctx.slopeSelects24);
-            if (filters.modelFadeRunning())
-                setFilterModelParameters (filters.pendingModel, c, filters.pendingModel == comb ? v : w, q, ctx.slopeSelects24);
-
+            lanes[ControlLane::cutoffLeft + c][i] = w;
+            lanes[ControlLane::combLeft + c][i] = v;
             ctx.modLow = juce::jmin (ctx.modLow, w);
             ctx.modHigh = juce::jmax (ctx.modHigh, w);
         }
-
-        // The burst joins every sub-sample. The drive stage comes before the feedback is added, so
-        // it runs on all of this sample's sub-samples and channels at once.
-        const auto first = i * oversamplingFactor;
-        for (int c = 0; c < ctx.numChannels; ++c)
-            for (int j = 0; j < oversamplingFactor; ++j)
-                channels[c][first + j] += burst[c];
-        if (drive > 0.0f && useScalarReference)
-        {
-            for (int c = 0; c < ctx.numChannels; ++c)
-                for (int j = 0; j < oversamplingFactor; ++j)
-                    channels[c][first + j] = filters.waveshaper.processDriveStage (c, channels[c][first + j], drive);
-        }
-        else if (drive > 0.0f)
-        {
-            filters.waveshaper.processDriveStageFrames (channels, ctx.numChannels, first, oversamplingFactor, drive);
-        }
-
-        runFilterFrames (channels, ctx.numChannels, first, feedback, softClip, modelGain);
 
         ctx.maxAmount = juce::jmax (ctx.maxAmount, amount);
     }
