@@ -370,28 +370,23 @@ void GranularEngine::renderSegment (const Segment& segment, int firstWritePositi
     }
 }
 
-void GranularEngine::processRun (float* left, float* right, int n, int numSamples, int& runLength) noexcept
+int GranularEngine::controlPass (int numSamples) noexcept
 {
     const auto spray = sprayMs * 0.001f * sampleRate;
-    const auto firstWritePosition = writePosition;
-    const auto* bufferLeft = buffers[0].data();
-    const auto* bufferRight = buffers[(size_t) rightChannel()].data();
-    auto dcIn = Quad { dcInput[0], dcInput[1], 0.0f, 0.0f };
-    auto dcOut = Quad { dcOutput[0], dcOutput[1], 0.0f, 0.0f };
 
     numSegments = 0;
     for (int slot = 0; slot < maxGrains; ++slot)
         if (grains[(size_t) slot].active)
             addSegment (slot, 0, numSamples);
 
-    // The echo loop, sample by sample, with the grains due spawned as the per-sample form spawns
-    // them (a slot is free again once its grain has had its last sample).
+    // The ramped settings of each sample, and the grains due spawned as the per-sample form
+    // spawns them (a slot is free again once its grain has had its last sample).
     int k = 0;
     for (; k < numSamples && numSegments < maxSegments; ++k)
     {
-        const auto inL = left[k];
-        const auto inR = n > 1 ? right[k] : inL;
         const auto d = grainDelaySmoother.getNextValue();
+        runDelays[(size_t) k] = d;
+        runFeedbacks[(size_t) k] = grainFeedbackSmoother.getNextValue();
 
         // The LFO's value is needed only when a grain is due; otherwise it just moves on.
         spawnCountdown -= 1.0f;
@@ -409,19 +404,36 @@ void GranularEngine::processRun (float* left, float* right, int n, int numSample
         {
             lfo.skipSample();
         }
+    }
 
-        // Both channels' echo and feedback write as the lanes of one vector, lane by lane the
-        // per-sample form's float operations.
-        auto position = (double) writePosition - d;
+    return k;
+}
+
+void GranularEngine::echoPass (const float* left, const float* right, int n, int runLength) noexcept
+{
+    const auto* bufferLeft = buffers[0].data();
+    const auto* bufferRight = buffers[(size_t) rightChannel()].data();
+    const Quad dcPole (dcCoefficient);
+    auto dcIn = Quad { dcInput[0], dcInput[1], 0.0f, 0.0f };
+    auto dcOut = Quad { dcOutput[0], dcOutput[1], 0.0f, 0.0f };
+
+    // Both channels' echo and feedback write as the lanes of one vector, lane by lane the
+    // per-sample form's float operations. No call in this loop, so its constants stay in registers.
+    for (int k = 0; k < runLength; ++k)
+    {
+        const auto inL = left[k];
+        const auto inR = n > 1 ? right[k] : inL;
+
+        auto position = (double) writePosition - runDelays[(size_t) k];
         while (position < 0.0)
             position += (double) bufferSize;
         const auto i = (int) position;
         const auto echo = readPair (bufferLeft, bufferRight, i, lagrangeWeights ((float) (position - (double) i)), bufferSize, bufferMask);
 
-        const auto y = Quad (dcCoefficient) * dcOut + (echo - dcIn);
+        const auto y = dcPole * dcOut + (echo - dcIn);
         dcIn = echo;
         dcOut = y;
-        auto write = fastTanhLanes (y) * Quad (grainFeedbackSmoother.getNextValue()) + Quad { inL, inR, 0.0f, 0.0f };
+        auto write = fastTanhLanes (y) * Quad (runFeedbacks[(size_t) k]) + Quad { inL, inR, 0.0f, 0.0f };
         write = xsimd::select (xsimd::abs (write) < Quad (1.0e-20f), Quad (0.0f), write);
 
         alignas (16) float echoes[Quad::size], writes[Quad::size];
@@ -436,13 +448,20 @@ void GranularEngine::processRun (float* left, float* right, int n, int numSample
 
         writePosition = (writePosition + 1) & bufferMask;
     }
-    runLength = k;
 
     alignas (16) float lanes[Quad::size];
     dcIn.store_aligned (lanes);
     dcInput = { lanes[0], lanes[1] };
     dcOut.store_aligned (lanes);
     dcOutput = { lanes[0], lanes[1] };
+
+}
+
+void GranularEngine::processRun (float* left, float* right, int n, int numSamples, int& runLength) noexcept
+{
+    const auto firstWritePosition = writePosition;
+    runLength = controlPass (numSamples);
+    echoPass (left, right, n, runLength);
 
     // Each grain over its samples, in slot order so that every sample sums them in that order.
     for (auto& sums : runSums)

@@ -96,6 +96,8 @@ private:
     static constexpr int maxSegments = 64;
 
     void processRun (float* left, float* right, int n, int numSamples, int& runLength) noexcept;
+    int controlPass (int numSamples) noexcept;
+    void echoPass (const float* left, const float* right, int n, int runLength) noexcept;
     void addSegment (int slot, int start, int runLength) noexcept;
     void renderSegment (const Segment& segment, int firstWritePosition) noexcept;
     void releaseFinishedGrains (int sample) noexcept;
@@ -114,6 +116,8 @@ private:
     int numSegments = 0;
     std::array<int, maxGrains> freeFrom {};             // the run's sample from which a slot is free
     std::array<float, maxRun> runWindows {};
+    std::array<float, maxRun> runDelays {};
+    std::array<float, maxRun> runFeedbacks {};
     std::array<std::array<float, maxRun>, 2> runSums {};      // per channel: the grains, then the wet signal
     std::array<std::array<float, maxRun>, 2> runEchoes {};
 
