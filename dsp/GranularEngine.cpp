@@ -344,6 +344,13 @@ void GranularEngine::renderSegment (const Segment& segment, int firstWritePositi
     const auto step = g.pitchRatio - 1.0f;
     auto readDelay = g.readDelay;
 
+    // The echo pass has written the whole run already. A grain reads only what was written before
+    // its sample (it stays more than two samples behind), and nothing the run overwrote, as long
+    // as it stays less than the buffer minus a run behind: grains stay within about 2.3 s, the
+    // buffer holds more than 3.27 s.
+    jassert (std::min (readDelay, readDelay - step * (segment.end - segment.start)) > 2.0);
+    jassert (std::max (readDelay, readDelay - step * (segment.end - segment.start)) < bufferSize - maxRun - 3);
+
     for (int k = segment.start; k < segment.end; ++k)
     {
         auto p = (double) ((firstWritePosition + k) & bufferMask) - readDelay;

@@ -89,9 +89,11 @@ private:
         Grain grain;
     };
 
-    // A run is the stretch a block is worked through in: the echo loop sample by sample first,
-    // then each grain over its samples, then the mix. Grains read at least 20 ms behind the
-    // write position, so they see the buffer as the per-sample form does.
+    // A run is the stretch a block is worked through in: the ramps and spawns first, the echo
+    // loop sample by sample, then each grain over its samples, then the mix. The grains need
+    // nothing from the echo loop but the buffer it wrote, and read it as the per-sample form does
+    // (see renderSegment). Grains are due at least 16 samples apart, so a run of 512 holds at most
+    // 16 + 33 segments; a run ends early should it ever hold more.
     static constexpr int maxRun = 512;
     static constexpr int maxSegments = 64;
 

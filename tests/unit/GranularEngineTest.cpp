@@ -306,8 +306,9 @@ TEST (GranularEngine, BlockFormMatchesThePerSampleFormBitForBit)
 {
     // The per-sample form is the engine as it was before the block form; every case must come out
     // the same to the last bit, however the blocks fall: grains spawned, finished and re-used
-    // within a block, echo taps shorter than a block, reads across the buffer's wrap (a low rate
-    // wraps within seconds), ramps of every smoothed setting, and a mono engine.
+    // within a block, echo taps shorter than a block, grains reading what the same block wrote (a
+    // low rate with the shortest echo), reads across the buffer's wrap (a low rate wraps within
+    // seconds), ramps of every smoothed setting, and a mono engine.
     struct Case
     {
         const char* name;
@@ -323,6 +324,7 @@ TEST (GranularEngine, BlockFormMatchesThePerSampleFormBitForBit)
         { "one-sample blocks",    48000.0, 2, { 0.5f, 0.6f, 100.0f },          0.0f,     1 },
         { "shortest echo",        48000.0, 2, { 1.0f, 0.95f, 50.0f },          3.0f,  4096 },
         { "wraps at a low rate",   8000.0, 2, { 1.0f, 0.8f, 250.0f, 5, 40.0f }, 0.0f,  1000 },
+        { "grains within a block", 8000.0, 2, { 1.0f, 0.9f, 0.0f },            3.0f,  4096 },
         { "mono",                 44100.0, 1, { 0.8f, 0.7f, 120.0f },          0.0f,   256 },
     };
 
