@@ -50,6 +50,42 @@ namespace
         return xsimd::select (xsimd::abs (x) < Quad (0.0004f), x, c * p / q);
     }
 
+    /** The four Lagrange weights of four samples, one sample in each lane: the same products as
+        lagrangeWeights() for each (the third negated). */
+    struct LaneWeights
+    {
+        Quad before, at, after, after2;
+    };
+
+    forcedinline LaneWeights lagrangeWeightsOfLanes (Quad f) noexcept
+    {
+        const auto minusF = xsimd::bitwise_xor (f, Quad (-0.0f));
+        const auto below = f - Quad (1.0f), twoBelow = f - Quad (2.0f), above = f + Quad (1.0f);
+        return { minusF * below * twoBelow / Quad (6.0f),
+                 above * below * twoBelow / Quad (2.0f),
+                 above * f * twoBelow / Quad (-2.0f),
+                 above * f * below / Quad (6.0f) };
+    }
+
+    /** The weighted four-point reads of one buffer at four indices, one read in each lane, summed
+        in the per-sample form's order. The indices must be at least one from either end. */
+    forcedinline Quad readLanes (const float* buffer, const int* index, const LaneWeights& w) noexcept
+    {
+        using Halves = xsimd::batch<double, Quad::arch_type>;
+
+        // Each sample's four points arrive as a row; transposed, each point is a column.
+        const auto r0 = Quad::load_unaligned (buffer + index[0] - 1), r1 = Quad::load_unaligned (buffer + index[1] - 1);
+        const auto r2 = Quad::load_unaligned (buffer + index[2] - 1), r3 = Quad::load_unaligned (buffer + index[3] - 1);
+        const auto low01 = xsimd::bitwise_cast<Halves> (xsimd::zip_lo (r0, r1)), low23 = xsimd::bitwise_cast<Halves> (xsimd::zip_lo (r2, r3));
+        const auto high01 = xsimd::bitwise_cast<Halves> (xsimd::zip_hi (r0, r1)), high23 = xsimd::bitwise_cast<Halves> (xsimd::zip_hi (r2, r3));
+        const auto before = xsimd::bitwise_cast<Quad> (xsimd::zip_lo (low01, low23));
+        const auto at = xsimd::bitwise_cast<Quad> (xsimd::zip_hi (low01, low23));
+        const auto after = xsimd::bitwise_cast<Quad> (xsimd::zip_lo (high01, high23));
+        const auto after2 = xsimd::bitwise_cast<Quad> (xsimd::zip_hi (high01, high23));
+
+        return ((before * w.before + at * w.at) + after * w.after) + after2 * w.after2;
+    }
+
     /** The weighted four-point reads of two buffers at one index, summed in the per-sample form's
         order: left in lane 0, right in lane 1. */
     forcedinline Quad readPair (const float* left, const float* right, int index, Quad weights, int size, int mask) noexcept
@@ -351,21 +387,62 @@ void GranularEngine::renderSegment (const Segment& segment, int firstWritePositi
     jassert (std::min (readDelay, readDelay - step * (segment.end - segment.start)) > 2.0);
     jassert (std::max (readDelay, readDelay - step * (segment.end - segment.start)) < bufferSize - maxRun - 3);
 
-    for (int k = segment.start; k < segment.end; ++k)
+    // The read positions go on sample by sample in double, as in the per-sample form; the reads
+    // themselves four samples at a time, one sample in each lane.
+    const auto samplePosition = [&] (int k, int& index, float& fraction)
     {
         auto p = (double) ((firstWritePosition + k) & bufferMask) - readDelay;
         while (p < 0.0)
             p += (double) bufferSize;
 
-        const auto i = (int) p;
+        index = (int) p;
+        fraction = (float) (p - (double) index);
+        readDelay -= step;
+    };
+
+    const auto addOne = [&] (int k, int index, float fraction)
+    {
         alignas (16) float lanes[Quad::size];
-        readPair (bufferLeft, bufferRight, i, lagrangeWeights ((float) (p - (double) i)), bufferSize, bufferMask)
-            .store_aligned (lanes);
+        readPair (bufferLeft, bufferRight, index, lagrangeWeights (fraction), bufferSize, bufferMask).store_aligned (lanes);
 
         const auto w = runWindows[(size_t) k];
         runSums[0][(size_t) k] += lanes[0] * w * g.gainLeft;
         runSums[1][(size_t) k] += lanes[1] * w * g.gainRight;
-        readDelay -= step;
+    };
+
+    int k = segment.start;
+    for (; k + 4 <= segment.end; k += 4)
+    {
+        int index[4];
+        alignas (16) float fraction[4];
+        for (int j = 0; j < 4; ++j)
+            samplePosition (k + j, index[j], fraction[j]);
+
+        if (std::min ({ index[0], index[1], index[2], index[3] }) < 1
+            || std::max ({ index[0], index[1], index[2], index[3] }) + 2 >= bufferSize)
+        {
+            for (int j = 0; j < 4; ++j)
+                addOne (k + j, index[j], fraction[j]);
+            continue;
+        }
+
+        const auto weights = lagrangeWeightsOfLanes (Quad::load_aligned (fraction));
+        const auto window = Quad::load_unaligned (runWindows.data() + k);
+        const auto readL = readLanes (bufferLeft, index, weights);
+        const auto readR = readLanes (bufferRight, index, weights);
+
+        auto* sumsL = runSums[0].data() + k;
+        auto* sumsR = runSums[1].data() + k;
+        (Quad::load_unaligned (sumsL) + readL * window * Quad (g.gainLeft)).store_unaligned (sumsL);
+        (Quad::load_unaligned (sumsR) + readR * window * Quad (g.gainRight)).store_unaligned (sumsR);
+    }
+
+    for (; k < segment.end; ++k)
+    {
+        int index;
+        float fraction;
+        samplePosition (k, index, fraction);
+        addOne (k, index, fraction);
     }
 
     if (segment.lastOfSlot)
