@@ -110,6 +110,39 @@ namespace
         const auto first = xsimd::zip_lo (termsL, termsR), second = xsimd::zip_hi (termsL, termsR);
         return ((first + xsimd::swizzle (first, UpperHalf {})) + second) + xsimd::swizzle (second, UpperHalf {});
     }
+
+    /** Both channels' reads at four samples' positions, one sample per lane; positionOf (j, index,
+        fraction) gives the j-th sample's position, the samples in their order. */
+    template <typename PositionOf>
+    forcedinline void readFourSamples (const float* left, const float* right, int size, int mask, PositionOf&& positionOf,
+                                       Quad& readsLeft, Quad& readsRight) noexcept
+    {
+        int index[Quad::size];
+        alignas (16) float fraction[Quad::size];
+        for (int j = 0; j < (int) Quad::size; ++j)
+            positionOf (j, index[j], fraction[j]);
+
+        if (std::min ({ index[0], index[1], index[2], index[3] }) >= 1
+            && std::max ({ index[0], index[1], index[2], index[3] }) + 2 < size)
+        {
+            const auto weights = lagrangeWeightsOfLanes (Quad::load_aligned (fraction));
+            readsLeft = readLanes (left, index, weights);
+            readsRight = readLanes (right, index, weights);
+            return;
+        }
+
+        // Across the buffer's wrap: each sample as a pair read of its own.
+        alignas (16) float l[Quad::size], r[Quad::size];
+        for (size_t j = 0; j < Quad::size; ++j)
+        {
+            alignas (16) float lanes[Quad::size];
+            readPair (left, right, index[j], lagrangeWeights (fraction[j]), size, mask).store_aligned (lanes);
+            l[j] = lanes[0];
+            r[j] = lanes[1];
+        }
+        readsLeft = Quad::load_aligned (l);
+        readsRight = Quad::load_aligned (r);
+    }
 }
 
 void GranularEngine::prepare (double newSampleRate, int newNumChannels)
@@ -413,23 +446,10 @@ void GranularEngine::renderSegment (const Segment& segment, int firstWritePositi
     int k = segment.start;
     for (; k + 4 <= segment.end; k += 4)
     {
-        int index[4];
-        alignas (16) float fraction[4];
-        for (int j = 0; j < 4; ++j)
-            samplePosition (k + j, index[j], fraction[j]);
-
-        if (std::min ({ index[0], index[1], index[2], index[3] }) < 1
-            || std::max ({ index[0], index[1], index[2], index[3] }) + 2 >= bufferSize)
-        {
-            for (int j = 0; j < 4; ++j)
-                addOne (k + j, index[j], fraction[j]);
-            continue;
-        }
-
-        const auto weights = lagrangeWeightsOfLanes (Quad::load_aligned (fraction));
+        Quad readL, readR;
+        readFourSamples (bufferLeft, bufferRight, bufferSize, bufferMask,
+                         [&] (int j, int& index, float& fraction) { samplePosition (k + j, index, fraction); }, readL, readR);
         const auto window = Quad::load_unaligned (runWindows.data() + k);
-        const auto readL = readLanes (bufferLeft, index, weights);
-        const auto readR = readLanes (bufferRight, index, weights);
 
         auto* sumsL = runSums[0].data() + k;
         auto* sumsR = runSums[1].data() + k;
@@ -494,6 +514,111 @@ int GranularEngine::controlPass (int numSamples) noexcept
 }
 
 void GranularEngine::echoPass (const float* left, const float* right, int n, int runLength) noexcept
+{
+    // While the echo tap stays further back than the run is long, it reads only what was written
+    // before the run, and nothing the run overwrites: the reads, the DC blockers and the writes
+    // can then each go through the run on their own.
+    const auto delays = std::minmax_element (runDelays.begin(), runDelays.begin() + runLength);
+    if (runLength == 0 || *delays.first <= (float) (runLength + 2) || *delays.second >= (float) (bufferSize - runLength - 3))
+    {
+        echoPassBySample (left, right, n, runLength);
+        return;
+    }
+
+    readEchoes (runLength);
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        auto in = dcInput[ch], out = dcOutput[ch];
+        for (size_t k = 0; k < (size_t) runLength; ++k)
+        {
+            const auto echo = runEchoes[ch][k];
+            out = dcCoefficient * out + (echo - in);
+            in = echo;
+            runBlocked[ch][k] = out;
+        }
+        dcInput[ch] = in;
+        dcOutput[ch] = out;
+    }
+
+    writeFeedback (0, left, runLength);
+    if (numChannels > 1)
+        writeFeedback (1, n > 1 ? right : left, runLength);
+
+    writePosition = (writePosition + runLength) & bufferMask;
+}
+
+void GranularEngine::readEchoes (int runLength) noexcept
+{
+    const auto* bufferLeft = buffers[0].data();
+    const auto* bufferRight = buffers[(size_t) rightChannel()].data();
+
+    const auto tapAt = [&] (int k, int& index, float& fraction)
+    {
+        auto position = (double) ((writePosition + k) & bufferMask) - runDelays[(size_t) k];
+        while (position < 0.0)
+            position += (double) bufferSize;
+        index = (int) position;
+        fraction = (float) (position - (double) index);
+    };
+
+    int k = 0;
+    for (; k + 4 <= runLength; k += 4)
+    {
+        Quad echoL, echoR;
+        readFourSamples (bufferLeft, bufferRight, bufferSize, bufferMask,
+                         [&] (int j, int& index, float& fraction) { tapAt (k + j, index, fraction); }, echoL, echoR);
+        echoL.store_unaligned (runEchoes[0].data() + k);
+        echoR.store_unaligned (runEchoes[1].data() + k);
+    }
+
+    for (; k < runLength; ++k)
+    {
+        int index;
+        float fraction;
+        tapAt (k, index, fraction);
+        alignas (16) float lanes[Quad::size];
+        readPair (bufferLeft, bufferRight, index, lagrangeWeights (fraction), bufferSize, bufferMask).store_aligned (lanes);
+        runEchoes[0][(size_t) k] = lanes[0];
+        runEchoes[1][(size_t) k] = lanes[1];
+    }
+}
+
+void GranularEngine::writeFeedback (int channel, const float* input, int runLength) noexcept
+{
+    // The saturated echo plus the input, four samples at a time: fastTanh()'s operations in each lane.
+    auto* buffer = buffers[(size_t) channel].data();
+    const auto* blocked = runBlocked[(size_t) channel].data();
+
+    int k = 0;
+    for (; k + 4 <= runLength; k += 4)
+    {
+        auto write = fastTanhLanes (Quad::load_unaligned (blocked + k)) * Quad::load_unaligned (runFeedbacks.data() + k)
+                     + Quad::load_unaligned (input + k);
+        write = xsimd::select (xsimd::abs (write) < Quad (1.0e-20f), Quad (0.0f), write);
+
+        const auto at = (writePosition + k) & bufferMask;
+        if (at + 4 <= bufferSize)
+        {
+            write.store_unaligned (buffer + at);
+        }
+        else
+        {
+            alignas (16) float lanes[Quad::size];
+            write.store_aligned (lanes);
+            for (int j = 0; j < 4; ++j)
+                buffer[(at + j) & bufferMask] = lanes[j];
+        }
+    }
+
+    for (; k < runLength; ++k)
+    {
+        const auto write = fastTanh (blocked[k]) * runFeedbacks[(size_t) k] + input[k];
+        buffer[(writePosition + k) & bufferMask] = std::abs (write) < 1.0e-20f ? 0.0f : write;
+    }
+}
+
+void GranularEngine::echoPassBySample (const float* left, const float* right, int n, int runLength) noexcept
 {
     const auto* bufferLeft = buffers[0].data();
     const auto* bufferRight = buffers[(size_t) rightChannel()].data();

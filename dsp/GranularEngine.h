@@ -100,6 +100,9 @@ private:
     void processRun (float* left, float* right, int n, int numSamples, int& runLength) noexcept;
     int controlPass (int numSamples) noexcept;
     void echoPass (const float* left, const float* right, int n, int runLength) noexcept;
+    void echoPassBySample (const float* left, const float* right, int n, int runLength) noexcept;
+    void readEchoes (int runLength) noexcept;
+    void writeFeedback (int channel, const float* input, int runLength) noexcept;
     void addSegment (int slot, int start, int runLength) noexcept;
     void renderSegment (const Segment& segment, int firstWritePosition) noexcept;
     void releaseFinishedGrains (int sample) noexcept;
@@ -122,6 +125,7 @@ private:
     std::array<float, maxRun> runFeedbacks {};
     std::array<std::array<float, maxRun>, 2> runSums {};      // per channel: the grains, then the wet signal
     std::array<std::array<float, maxRun>, 2> runEchoes {};
+    std::array<std::array<float, maxRun>, 2> runBlocked {};   // the echoes after the DC blockers
 
     // The equal-power mix gains of the last mix value, recomputed only when the value moves.
     float mixGainsValue = std::numeric_limits<float>::quiet_NaN();
