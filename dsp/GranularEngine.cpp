@@ -30,26 +30,6 @@ namespace
                / Quad { 6.0f, 2.0f, -2.0f, 6.0f };
     }
 
-    /** fastTanh() of every lane: the same float operations lane by lane, so the same bits. */
-    forcedinline Quad fastTanhLanes (Quad x) noexcept
-    {
-        const Quad limit (7.90531110763549805f);
-        const auto c = xsimd::select (x < -limit, -limit, xsimd::select (limit < x, limit, x));
-        const auto x2 = c * c;
-        auto p = Quad (-2.76076847742355e-16f);
-        p = p * x2 + Quad (2.00018790482477e-13f);
-        p = p * x2 - Quad (8.60467152213735e-11f);
-        p = p * x2 + Quad (5.12229709037114e-08f);
-        p = p * x2 + Quad (1.48572235717979e-05f);
-        p = p * x2 + Quad (6.37261928875436e-04f);
-        p = p * x2 + Quad (4.89352455891786e-03f);
-        auto q = Quad (1.19825839466702e-06f);
-        q = q * x2 + Quad (1.18534705686654e-04f);
-        q = q * x2 + Quad (2.26843463243900e-03f);
-        q = q * x2 + Quad (4.89352518554385e-03f);
-        return xsimd::select (xsimd::abs (x) < Quad (0.0004f), x, c * p / q);
-    }
-
     /** The four Lagrange weights of four samples, one sample in each lane: the same products as
         lagrangeWeights() for each (the third negated). */
     struct LaneWeights
