@@ -62,6 +62,25 @@ float Lfo::nextSample() noexcept
     return value;
 }
 
+void Lfo::fill (float* out, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        out[i] = nextSample();
+}
+
+void Lfo::skipSamples (int numSamples) noexcept
+{
+    if (isSmoothedWave())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            nextSample();
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        advancePhase();
+}
+
 float Lfo::shapeAt (float x) const noexcept
 {
     switch (wave)

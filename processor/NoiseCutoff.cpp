@@ -69,13 +69,10 @@ void KorvaLabAudioProcessor::updateNoiseBand (BlockContext& ctx)
 
     noise.noiseBandLow = e;
     noise.noiseBandHigh = h;
-    for (size_t c = 0; c < (size_t) ctx.numChannels; ++c)
-    {
-        noise.cutoffHighpass[c].setCutoffFrequency (e);
-        noise.cutoffLowpass[c].setCutoffFrequency (h);
-        noise.decayHighpass[c].setCutoffFrequency (e);
-        noise.decayLowpass[c].setCutoffFrequency (h);
-    }
+    noise.cutoffHighpass.setCutoffFrequency (e);
+    noise.cutoffLowpass.setCutoffFrequency (h);
+    noise.decayHighpass.setCutoffFrequency (e);
+    noise.decayLowpass.setCutoffFrequency (h);
 }
 
 void KorvaLabAudioProcessor::setNoiseTargets()

@@ -4,8 +4,10 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/FilterModels.h"
+#include "processor/ControlChunk.h"
 #include "processor/ModulationScaling.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -17,6 +19,29 @@ constexpr int comb = 1;
 using T = ModulationTargets::Target;
 
 bool isFiniteSample (float x) noexcept { return std::isfinite (x); }
+
+float clampCutoff (float w, float maxCutoff) noexcept { return w < 20.0f ? 20.0f : juce::jmin (w, maxCutoff); }
+
+/** The sample-rate hold in place: each tick takes the sample (times its gain, if any), and every
+    sample reads the value held. */
+void holdNoise (float* x, int numSamples, const bool* tick, const float* gain, float& held) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (tick[i])
+            held = gain != nullptr ? x[i] * gain[i] : x[i];
+        x[i] = held;
+    }
+}
+
+/** A ramp's next values, as that many getNextValue() calls; a settled ramp is its target. */
+void fillRamp (EngineSmoother& ramp, float* out, int numSamples) noexcept
+{
+    int i = 0;
+    for (; i < numSamples && ramp.isSmoothing(); ++i)
+        out[i] = ramp.getNextValue();
+    std::fill (out + i, out + numSamples, ramp.getTargetValue());
+}
 } // namespace
 
 void KorvaLabAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -151,69 +176,110 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
 
 void KorvaLabAudioProcessor::runControl (BlockContext& ctx)
 {
-    const auto sr = preparedSampleRate;
-    auto* volumeModulation = modulationBuffer.getWritePointer (0);
-    auto* mixModulation = modulationBuffer.getWritePointer (1);
-    auto* const* lanes = controlFrames.getArrayOfWritePointers();
-    SampleSums sums;
-    float saturationOfNorm = -1.0f, saturationNorm = 1.0f;
-    float holdRateOfGain = -1.0f, holdGainOfRate = 1.0f;
-
     // The filter section ends a running model fade part-way through the block; the comb's glide
     // follows the model that will be sounding at each sample.
-    const bool fadeAtStart = filters.modelFadeRunning();
-    const auto fadeRunsAt = [&] (int i)
-    { return fadeAtStart && filters.modelFadeCounter + i * oversamplingFactor < filters.modelFadeLength; };
+    ControlChunk chunk;
+    chunk.modelFadeAtStart = filters.modelFadeRunning();
 
-    for (int i = 0; i < ctx.numSamples; ++i)
+    for (int start = 0; start < ctx.numSamples; start += ControlChunk::capacity)
     {
-        const auto cutoffBase = cutoffSmoother.getNextValue();
-        const auto resonanceBase = resonanceSmoother.getNextValue();
-        const auto amountBase = amountSmoother.getNextValue();
-        const auto widthBase = widthSmoother.getNextValue();
-        const auto driveBase = driveSmoother.getNextValue();
+        chunk.start = start;
+        chunk.length = juce::jmin (ControlChunk::capacity, ctx.numSamples - start);
 
-        addSampleModulation (i, sums);
+        fillSmoothedSettings (chunk);
+        addChunkModulation (chunk);
+        writeDirectLanes (chunk, ctx);
+        runDecayDetector (chunk, ctx);
+        writeDecayBursts (chunk, ctx);
+        makeNoisePair (chunk, ctx);
+        decideHoldTicks (chunk, ctx);
+        holdAndFilterNoise (chunk, ctx);
+        glideCombBase (chunk, ctx);
+        writeCutoffs (chunk, ctx);
+    }
+}
 
-        const auto width = juce::jlimit (0.0f, 1.0f, widthBase + sums[T::width]);
-        lanes[ControlLane::drive][i] = juce::jlimit (0.0f, 1.0f, driveBase + sums[T::drive]);
-        volumeModulation[i] = sums[T::vol];
-        mixModulation[i] = sums[T::mix];
-        lanes[ControlLane::feedback][i] = juce::jlimit (0.0f, kFbMax, feedbackSmoother.getNextValue() + korva::modscale::feedback * sums[T::fbAmount]);
+void KorvaLabAudioProcessor::fillSmoothedSettings (ControlChunk& chunk)
+{
+    const auto n = chunk.length;
+    fillRamp (cutoffSmoother, chunk.cutoff, n);
+    fillRamp (resonanceSmoother, chunk.resonance, n);
+    fillRamp (amountSmoother, chunk.amount, n);
+    fillRamp (widthSmoother, chunk.width, n);
+    fillRamp (driveSmoother, chunk.drive, n);
+    fillRamp (feedbackSmoother, chunk.feedback, n);
+    fillRamp (injectScaleSmoother, chunk.injectScale, n);
+    fillRamp (injectOffsetSmoother, chunk.injectOffset, n);
+    fillRamp (injectSaturationSmoother, chunk.injectSaturation, n);
+    fillRamp (noiseRateSmoother, chunk.holdRate, n);
+}
 
-        const auto decayEnergy = runDecayDetector (i, sums[T::ndLevel], ctx);
+void KorvaLabAudioProcessor::writeDirectLanes (ControlChunk& chunk, BlockContext& ctx)
+{
+    // The lanes that are a smoothed setting plus its modulation, clamped; the amount and the width
+    // are left in the chunk for the noise.
+    const auto n = chunk.length;
+    const auto at = [&] (int lane) { return controlFrames.getWritePointer (lane) + chunk.start; };
+    auto* drive = at (ControlLane::drive);
+    auto* feedback = at (ControlLane::feedback);
+    auto* resonance = at (ControlLane::resonance);
+    auto* volume = modulationBuffer.getWritePointer (0) + chunk.start;
+    auto* mix = modulationBuffer.getWritePointer (1) + chunk.start;
+    const auto& sums = chunk.sums;
 
-        const auto amount = juce::jlimit (0.0f, 1.0f, amountBase + sums[T::amount]);
-        const auto cutoffOffset = kLfoCutOctaves * sums[T::cutoff];
-        const auto q = juce::jlimit (0.1f, 10.0f, resonanceBase + korva::modscale::resonance * sums[T::reso]);
-        lanes[ControlLane::resonance][i] = q;
+    for (int i = 0; i < n; ++i)
+    {
+        chunk.width[i] = juce::jlimit (0.0f, 1.0f, chunk.width[i] + sums[T::width][i]);
+        drive[i] = juce::jlimit (0.0f, 1.0f, chunk.drive[i] + sums[T::drive][i]);
+        volume[i] = sums[T::vol][i];
+        mix[i] = sums[T::mix][i];
+        feedback[i] = juce::jlimit (0.0f, kFbMax, chunk.feedback[i] + korva::modscale::feedback * sums[T::fbAmount][i]);
+        chunk.amount[i] = juce::jlimit (0.0f, 1.0f, chunk.amount[i] + sums[T::amount][i]);
+        resonance[i] = juce::jlimit (0.1f, 10.0f, chunk.resonance[i] + korva::modscale::resonance * sums[T::reso][i]);
+        ctx.maxAmount = juce::jmax (ctx.maxAmount, chunk.amount[i]);
+    }
+}
 
-        // The noise pair: width 0 moves both channels' cutoffs together, width 1 independently.
-        const auto nL = noise.cutoffNoise[0].nextSample();
-        const auto nRraw = ctx.numChannels > 1 ? noise.cutoffNoise[1].nextSample() : 0.0f;
+void KorvaLabAudioProcessor::makeNoisePair (ControlChunk& chunk, const BlockContext& ctx)
+{
+    // Width 0 moves both channels' cutoffs together, width 1 independently.
+    const auto n = chunk.length;
+    noise.cutoffNoise[0].fill (chunk.noise[0], n);
+    if (ctx.numChannels < 2)
+        return;
+
+    auto* right = chunk.noise[1];
+    noise.cutoffNoise[1].fill (right, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto width = chunk.width[i];
         if (! juce::exactlyEqual (width, noise.cachedWidth))
         {
             noise.cachedWidth = width;
             noise.widthCos = std::cos (width * 1.5707964f);
             noise.widthSin = std::sin (width * 1.5707964f);
         }
-        const float pair[2] { nL, nL * noise.widthCos + nRraw * noise.widthSin };
+        right[i] = chunk.noise[0][i] * noise.widthCos + right[i] * noise.widthSin;
+    }
+}
 
-        const auto injectScale = injectScaleSmoother.getNextValue();
-        const auto injectOffset = injectOffsetSmoother.getNextValue();
-        const auto injectSaturation = injectSaturationSmoother.getNextValue();
-        auto holdRate = noiseRateSmoother.getNextValue();
-        if (! juce::exactlyEqual (sums[T::srHz], 0.0f))
-            holdRate *= std::exp2 (4.0f * sums[T::srHz]);
+void KorvaLabAudioProcessor::decideHoldTicks (ControlChunk& chunk, const BlockContext& ctx)
+{
+    // The sample-rate hold takes a new noise value on a tick of its own clock.
+    const auto sr = preparedSampleRate;
+    const bool gainFollowsRate = ! (ctx.holdPost || ctx.crackle || ctx.noiseType > 1);
+    const auto* rateSums = chunk.sums[T::srHz];
+
+    for (int i = 0; i < chunk.length; ++i)
+    {
+        auto holdRate = chunk.holdRate[i];
+        if (! juce::exactlyEqual (rateSums[i], 0.0f))
+            holdRate *= std::exp2 (4.0f * rateSums[i]);
         holdRate = juce::jlimit (200.0f, 192000.0f, holdRate);
         const auto ratio = (double) holdRate / sr;
 
-        bool tick = false;
-        if (ratio >= 1.0 || ctx.crackle)
-        {
-            tick = true;
-        }
-        else
+        bool tick = true;
+        if (ratio < 1.0 && ! ctx.crackle)
         {
             tick = ! noise.holdStarted;
             noise.holdPhase += ratio;
@@ -224,92 +290,114 @@ void KorvaLabAudioProcessor::runControl (BlockContext& ctx)
             }
         }
         noise.holdStarted = true;
+        chunk.tick[i] = tick;
 
         float holdGain = 1.0f;
-        if (! (ctx.holdPost || ctx.crackle || ctx.noiseType > 1))
+        if (gainFollowsRate)
         {
-            if (! juce::exactlyEqual (holdRate, holdRateOfGain))  // worked out again only when the rate moves
+            if (! juce::exactlyEqual (holdRate, chunk.holdRateOfGain))  // worked out again only when the rate moves
             {
-                holdRateOfGain = holdRate;
+                chunk.holdRateOfGain = holdRate;
                 const auto p = juce::jmin ((double) holdRate, sr) * 48000.0;
-                const auto qq = juce::jmin ((double) holdRate, 48000.0) * sr;
-                holdGainOfRate = ! juce::exactlyEqual (p, qq) ? (float) std::sqrt (p / qq) : 1.0f;
+                const auto q = juce::jmin ((double) holdRate, 48000.0) * sr;
+                chunk.holdGainOfRate = ! juce::exactlyEqual (p, q) ? (float) std::sqrt (p / q) : 1.0f;
             }
-            holdGain = holdGainOfRate;
+            holdGain = chunk.holdGainOfRate;
         }
+        chunk.holdGain[i] = holdGain;
+    }
+}
 
-        // The comb glides toward its delay instead of jumping, so a cutoff jump does not click.
-        const bool fadeRuns = fadeRunsAt (i);
+void KorvaLabAudioProcessor::holdAndFilterNoise (ControlChunk& chunk, const BlockContext& ctx)
+{
+    // The hold sits before the band filters or, when set so, after them (without the rate's gain).
+    const auto n = chunk.length;
+    for (int c = 0; c < ctx.numChannels; ++c)
+    {
+        auto* x = chunk.noise[c];
+        auto& held = noise.heldNoise[(size_t) c];
+        if (! ctx.holdPost)
+            holdNoise (x, n, chunk.tick, chunk.holdGain, held);
+
+        noise.cutoffHighpass.processBlock (c, x, n);
+        noise.cutoffLowpass.processBlock (c, x, n);
+
+        if (ctx.holdPost)
+            holdNoise (x, n, chunk.tick, nullptr, held);
+    }
+}
+
+void KorvaLabAudioProcessor::glideCombBase (ControlChunk& chunk, const BlockContext& ctx)
+{
+    // The comb glides toward its delay instead of jumping, so a cutoff jump does not click.
+    const bool fadeAtStart = chunk.modelFadeAtStart;
+    for (int j = 0; j < chunk.length; ++j)
+    {
+        const auto i = chunk.start + j;
+        const bool fadeRuns = fadeAtStart && filters.modelFadeCounter + i * oversamplingFactor < filters.modelFadeLength;
         const auto modelNow = fadeAtStart && ! fadeRuns ? filters.pendingModel : filters.currentModel;
-        const bool combInUse = modelNow == comb || (fadeRuns && filters.pendingModel == comb);
-        double combBase = 0.0;
-        bool combGlides = false;
-        if (combInUse)
+        chunk.combGlides[j] = false;
+        if (modelNow != comb && ! (fadeRuns && filters.pendingModel == comb))
+            continue;
+
+        const auto cutoffBase = chunk.cutoff[j];
+        const auto target = oversampledSampleRate / juce::jlimit (20.0f, ctx.maxCutoff, cutoffBase);
+        if (noise.combDelaySamples < 0.0)
+            noise.combDelaySamples = target;
+        if (! juce::exactlyEqual (target, noise.combDelaySamples))
         {
-            const auto target = oversampledSampleRate / juce::jlimit (20.0f, ctx.maxCutoff, cutoffBase);
-            if (noise.combDelaySamples < 0.0)
-                noise.combDelaySamples = target;
-            if (! juce::exactlyEqual (target, noise.combDelaySamples))
-            {
-                const auto maxStep = 1.5 * oversamplingFactor;
-                noise.combDelaySamples += juce::jlimit (-maxStep, maxStep, target - noise.combDelaySamples);
-            }
-            combGlides = ! juce::exactlyEqual (noise.combDelaySamples, target);
-            combBase = combGlides ? oversampledSampleRate / noise.combDelaySamples : (double) cutoffBase;
+            const auto maxStep = 1.5 * oversamplingFactor;
+            noise.combDelaySamples += juce::jlimit (-maxStep, maxStep, target - noise.combDelaySamples);
         }
+        chunk.combGlides[j] = ! juce::exactlyEqual (noise.combDelaySamples, target);
+        chunk.combBase[j] = (float) (oversampledSampleRate / noise.combDelaySamples);
+    }
+}
 
-        // The inject curve's normalisation, worked out again only when the curve moves.
-        if (injectSaturation > 0.01f && ! juce::exactlyEqual (injectSaturation, saturationOfNorm))
+void KorvaLabAudioProcessor::writeCutoffs (ControlChunk& chunk, BlockContext& ctx)
+{
+    const auto n = chunk.length;
+    const auto* cutoffSums = chunk.sums[T::cutoff];
+
+    // The noise through the inject curve, to the cutoff's exponent in octaves.
+    for (int c = 0; c < ctx.numChannels; ++c)
+    {
+        const auto* x = chunk.noise[c];
+        auto* k = chunk.exponent[c];
+        for (int i = 0; i < n; ++i)
         {
-            saturationOfNorm = injectSaturation;
-            saturationNorm = std::tanh (injectSaturation);
+            auto y = x[i];
+            const auto saturation = chunk.injectSaturation[i];
+            if (saturation > 0.01f)
+            {
+                if (! juce::exactlyEqual (saturation, chunk.saturationOfNorm))  // the curve's normalisation
+                {
+                    chunk.saturationOfNorm = saturation;
+                    chunk.saturationNorm = std::tanh (saturation);
+                }
+                y = std::tanh (y * saturation) / chunk.saturationNorm;
+            }
+            k[i] = (y * chunk.injectScale[i] + chunk.injectOffset[i]) * chunk.amount[i] + kLfoCutOctaves * cutoffSums[i];
         }
+    }
 
-        float lastExponent = 0.0f, lastOctaves = 1.0f;  // with no width both channels share one power
-        for (int c = 0; c < ctx.numChannels; ++c)
+    // 2^k, and the cutoffs within 20 Hz and the highest cutoff. 2^0 is exactly 1, so an exponent of
+    // 0 leaves the base cutoff as it is.
+    for (int c = 0; c < ctx.numChannels; ++c)
+    {
+        auto* octaves = chunk.exponent[c];
+        for (int i = 0; i < n; ++i)
+            octaves[i] = std::exp2 (octaves[i]);
+
+        auto* cutoff = controlFrames.getWritePointer (ControlLane::cutoffLeft + c) + chunk.start;
+        auto* combCutoff = controlFrames.getWritePointer (ControlLane::combLeft + c) + chunk.start;
+        for (int i = 0; i < n; ++i)
         {
-            auto x = pair[c];
-            if (! ctx.holdPost)
-            {
-                if (tick)
-                    noise.heldNoise[(size_t) c] = x * holdGain;
-                x = noise.heldNoise[(size_t) c];
-            }
-            x = noise.cutoffHighpass[(size_t) c].processSample (c, x);
-            x = noise.cutoffLowpass[(size_t) c].processSample (c, x);
-            if (ctx.holdPost)
-            {
-                if (tick)
-                    noise.heldNoise[(size_t) c] = x;
-                x = noise.heldNoise[(size_t) c];
-            }
-
-            lanes[ControlLane::burstLeft + c][i] = decayEnergy > 0.0f ? decayBurst (c, decayEnergy) : 0.0f;
-
-            if (injectSaturation > 0.01f)
-                x = std::tanh (x * injectSaturation) / saturationNorm;
-
-            const auto k = (x * injectScale + injectOffset) * amount + cutoffOffset;
-            if (c == 0 || ! juce::exactlyEqual (k, lastExponent))
-                lastOctaves = ! juce::exactlyEqual (k, 0.0f) ? std::exp2 (k) : 1.0f;
-            lastExponent = k;
-            const auto octaves = lastOctaves;
-            auto w = ! juce::exactlyEqual (k, 0.0f) ? cutoffBase * octaves : cutoffBase;
-            w = w < 20.0f ? 20.0f : juce::jmin (w, ctx.maxCutoff);
-
-            auto v = w;
-            if (combInUse && combGlides)
-            {
-                v = ! juce::exactlyEqual (k, 0.0f) ? (float) combBase * octaves : (float) combBase;
-                v = v < 20.0f ? 20.0f : juce::jmin (v, ctx.maxCutoff);
-            }
-
-            lanes[ControlLane::cutoffLeft + c][i] = w;
-            lanes[ControlLane::combLeft + c][i] = v;
+            const auto w = clampCutoff (chunk.cutoff[i] * octaves[i], ctx.maxCutoff);
+            cutoff[i] = w;
+            combCutoff[i] = chunk.combGlides[i] ? clampCutoff (chunk.combBase[i] * octaves[i], ctx.maxCutoff) : w;
             ctx.modLow = juce::jmin (ctx.modLow, w);
             ctx.modHigh = juce::jmax (ctx.modHigh, w);
         }
-
-        ctx.maxAmount = juce::jmax (ctx.maxAmount, amount);
     }
 }
