@@ -103,30 +103,37 @@ void KorvaLabAudioProcessor::writeDecayBursts (const ControlChunk& chunk, const 
     const auto n = chunk.length;
     const auto* energy = chunk.decayEnergy;
     const bool everySample = std::all_of (energy, energy + n, [] (float e) { return e > 0.0f; });
+    float* lanes[2] {};
     for (int c = 0; c < ctx.numChannels; ++c)
-    {
-        auto* lane = controlFrames.getWritePointer (ControlLane::burstLeft + c) + chunk.start;
-        if (! everySample)
-        {
-            // The decay noise moves on only on the samples that sound.
-            for (int i = 0; i < n; ++i)
-                lane[i] = energy[i] > 0.0f ? decayBurst (c, energy[i]) : 0.0f;
-            continue;
-        }
+        lanes[c] = controlFrames.getWritePointer (ControlLane::burstLeft + c) + chunk.start;
 
-        noise.decayNoise[(size_t) c].fill (lane, n);
-        noise.decayHighpass.processBlock (c, lane, n);
-        noise.decayLowpass.processBlock (c, lane, n);
-        for (int i = 0; i < n; ++i)
-            lane[i] = shapeBurst (lane[i], energy[i]);
+    if (! ctx.decayOn)
+    {
+        for (int c = 0; c < ctx.numChannels; ++c)
+            std::fill (lanes[c], lanes[c] + n, 0.0f);
+        return;
     }
+
+    if (! everySample || ctx.numChannels < 2)
+    {
+        // The decay noise moves on only on the samples that sound.
+        for (int c = 0; c < ctx.numChannels; ++c)
+            for (int i = 0; i < n; ++i)
+                lanes[c][i] = energy[i] > 0.0f ? decayBurst (c, energy[i]) : 0.0f;
+        return;
+    }
+
+    for (int c = 0; c < 2; ++c)
+        noise.decayNoise[(size_t) c].fill (lanes[c], n);
+    noise.decayBand.process (lanes[0], lanes[1], n);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            lanes[c][i] = shapeBurst (lanes[c][i], energy[i]);
 }
 
 float KorvaLabAudioProcessor::decayBurst (int channel, float envelopeTimesLevel) noexcept
 {
     const auto c = (size_t) channel;
     auto x = noise.decayNoise[c].nextSample();
-    x = noise.decayHighpass.processSample (channel, x);
-    x = noise.decayLowpass.processSample (channel, x);
-    return shapeBurst (x, envelopeTimesLevel);
+    return shapeBurst (noise.decayBand.processSample (channel, x), envelopeTimesLevel);
 }

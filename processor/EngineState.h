@@ -4,7 +4,7 @@
 #include "dsp/CombFilter.h"
 #include "dsp/MultimodeFilter.h"
 #include "dsp/NoiseSource.h"
-#include "dsp/StereoTptFilter.h"
+#include "dsp/NoiseBandFilter.h"
 #include "dsp/Waveshaper.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -47,7 +47,7 @@ struct NoiseCutoffState
 {
     std::array<NoiseSource, 2> cutoffNoise;
     std::array<NoiseSource, 2> decayNoise;
-    StereoTptFilter cutoffHighpass, cutoffLowpass, decayHighpass, decayLowpass;
+    NoiseBandFilter cutoffBand, decayBand;
 
     float noiseBandLow = -1.0f, noiseBandHigh = -1.0f;
     float cachedWidth = -1.0f, widthCos = 1.0f, widthSin = 0.0f;
@@ -58,18 +58,17 @@ struct NoiseCutoffState
 
     void prepareBandFilters (double sampleRate) noexcept
     {
-        for (auto* f : { &cutoffHighpass, &decayHighpass })
-            f->prepare (sampleRate, StereoTptFilter::Type::highpass);
-        for (auto* f : { &cutoffLowpass, &decayLowpass })
-            f->prepare (sampleRate, StereoTptFilter::Type::lowpass);
-        for (auto* f : { &cutoffHighpass, &cutoffLowpass, &decayHighpass, &decayLowpass })
+        for (auto* f : { &cutoffBand, &decayBand })
+        {
+            f->prepare (sampleRate);
             f->setResonance (0.707f);
+        }
     }
 
     void resetBandFilters() noexcept
     {
-        for (auto* f : { &cutoffHighpass, &cutoffLowpass, &decayHighpass, &decayLowpass })
-            f->reset();
+        cutoffBand.reset();
+        decayBand.reset();
     }
 };
 

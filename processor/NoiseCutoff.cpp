@@ -69,10 +69,8 @@ void KorvaLabAudioProcessor::updateNoiseBand (BlockContext& ctx)
 
     noise.noiseBandLow = e;
     noise.noiseBandHigh = h;
-    noise.cutoffHighpass.setCutoffFrequency (e);
-    noise.cutoffLowpass.setCutoffFrequency (h);
-    noise.decayHighpass.setCutoffFrequency (e);
-    noise.decayLowpass.setCutoffFrequency (h);
+    noise.cutoffBand.setBand (e, h);
+    noise.decayBand.setBand (e, h);
 }
 
 void KorvaLabAudioProcessor::setNoiseTargets()

@@ -176,6 +176,8 @@ void KorvaLabAudioProcessor::runSamples (juce::dsp::AudioBlock<float>& upsampled
 
 void KorvaLabAudioProcessor::runControl (BlockContext& ctx)
 {
+    static_assert (ControlChunk::capacity <= NoiseBandFilter::maxBlockSize);
+
     // The filter section ends a running model fade part-way through the block; the comb's glide
     // follows the model that will be sounding at each sample.
     ControlChunk chunk;
@@ -312,19 +314,19 @@ void KorvaLabAudioProcessor::holdAndFilterNoise (ControlChunk& chunk, const Bloc
 {
     // The hold sits before the band filters or, when set so, after them (without the rate's gain).
     const auto n = chunk.length;
-    for (int c = 0; c < ctx.numChannels; ++c)
-    {
-        auto* x = chunk.noise[c];
-        auto& held = noise.heldNoise[(size_t) c];
-        if (! ctx.holdPost)
-            holdNoise (x, n, chunk.tick, chunk.holdGain, held);
+    if (! ctx.holdPost)
+        for (int c = 0; c < ctx.numChannels; ++c)
+            holdNoise (chunk.noise[c], n, chunk.tick, chunk.holdGain, noise.heldNoise[(size_t) c]);
 
-        noise.cutoffHighpass.processBlock (c, x, n);
-        noise.cutoffLowpass.processBlock (c, x, n);
+    if (ctx.numChannels > 1)
+        noise.cutoffBand.process (chunk.noise[0], chunk.noise[1], n);
+    else
+        for (int i = 0; i < n; ++i)
+            chunk.noise[0][i] = noise.cutoffBand.processSample (0, chunk.noise[0][i]);
 
-        if (ctx.holdPost)
-            holdNoise (x, n, chunk.tick, nullptr, held);
-    }
+    if (ctx.holdPost)
+        for (int c = 0; c < ctx.numChannels; ++c)
+            holdNoise (chunk.noise[c], n, chunk.tick, nullptr, noise.heldNoise[(size_t) c]);
 }
 
 void KorvaLabAudioProcessor::glideCombBase (ControlChunk& chunk, const BlockContext& ctx)
