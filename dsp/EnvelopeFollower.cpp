@@ -69,7 +69,53 @@ void EnvelopeFollower::updateCoefficients()
 void EnvelopeFollower::process (const float* input, int numSamples) noexcept
 {
     const auto n = std::min (numSamples, (int) output.size());
+    if (n <= 0)
+        return;
 
+    if (mode == follow)
+        runFollow (input, n);
+    else
+        runOther (input, n);
+
+    lastOutput = output[(size_t) n - 1];
+}
+
+void EnvelopeFollower::runFollow (const float* input, int n) noexcept
+{
+    // The detector and envelope in locals: stores to the output could otherwise alias them.
+    auto* out = output.data();
+    auto lowpass = detectorLowpass, d = detection, env = envelope, holding = holdCounter;
+    const auto coefficient = detectorCoefficient, attack = attackCoefficient, release = releaseCoefficient;
+    for (int j = 0; j < n; ++j)
+    {
+        const auto x = input != nullptr ? input[j] : 0.0f;
+        lowpass += (x - lowpass) * coefficient;
+        d = std::abs (x - lowpass);
+
+        if (d >= env)
+        {
+            holding = holdSamples;
+            env = d + (env - d) * attack;
+        }
+        else if (holding > 0.0f)
+        {
+            holding -= 1.0f;
+        }
+        else
+        {
+            env = d + (env - d) * release;
+        }
+
+        out[j] = juce::jlimit (0.0f, 1.0f, env);
+    }
+    detectorLowpass = lowpass;
+    detection = d;
+    envelope = env;
+    holdCounter = holding;
+}
+
+void EnvelopeFollower::runOther (const float* input, int n) noexcept
+{
     for (int j = 0; j < n; ++j)
     {
         const auto x = input != nullptr ? input[j] : 0.0f;
@@ -77,37 +123,8 @@ void EnvelopeFollower::process (const float* input, int numSamples) noexcept
         detectorLowpass += (x - detectorLowpass) * detectorCoefficient;
         detection = std::abs (x - detectorLowpass);
 
-        float v = 0.0f;
-
-        if (mode == follow)
-            v = followSample (detection);
-        else if (mode == trigger)
-            v = triggerSample (detection);
-
-        output[(size_t) j] = v;
+        output[(size_t) j] = mode == trigger ? triggerSample (detection) : 0.0f;
     }
-
-    if (n > 0)
-        lastOutput = output[(size_t) n - 1];
-}
-
-float EnvelopeFollower::followSample (float d) noexcept
-{
-    if (d >= envelope)
-    {
-        holdCounter = holdSamples;
-        envelope = d + (envelope - d) * attackCoefficient;
-    }
-    else if (holdCounter > 0.0f)
-    {
-        holdCounter -= 1.0f;
-    }
-    else
-    {
-        envelope = d + (envelope - d) * releaseCoefficient;
-    }
-
-    return juce::jlimit (0.0f, 1.0f, envelope);
 }
 
 float EnvelopeFollower::triggerSample (float d) noexcept

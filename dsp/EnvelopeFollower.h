@@ -61,7 +61,8 @@ public:
     float attackStep = 1.0f, releaseStep = 1.0f;
 
 private:
-    float followSample (float d) noexcept;
+    void runFollow (const float* input, int numSamples) noexcept;
+    void runOther (const float* input, int numSamples) noexcept;
     float triggerSample (float d) noexcept;
     void advanceShape() noexcept;
 };

@@ -30,6 +30,7 @@ struct ControlChunk
     alignas (16) Lane decayEnergy;
     alignas (16) Lane holdGain;
     bool tick[capacity];
+    bool holdPassesThrough = false;  // every sample ticks with a gain of exactly 1
 
     // The comb's gliding base cutoff, where it glides.
     alignas (16) Lane combBase;

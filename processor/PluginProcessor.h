@@ -166,10 +166,13 @@ private:
     void fillSmoothedSettings (ControlChunk&);
     void writeDirectLanes (ControlChunk&, BlockContext&);
     void makeNoisePair (ControlChunk&, const BlockContext&);
+    void setNoiseWidth (float width) noexcept;
     void decideHoldTicks (ControlChunk&, const BlockContext&);
+    float holdGainOfRate (ControlChunk&, float holdRate) const noexcept;
     void holdAndFilterNoise (ControlChunk&, const BlockContext&);
     void glideCombBase (ControlChunk&, const BlockContext&);
     void writeCutoffs (ControlChunk&, BlockContext&);
+    void writeExponents (ControlChunk&, int channel);
 
     // Modulation routing
     void setUpModulation (BlockContext&);
