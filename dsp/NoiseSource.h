@@ -182,8 +182,9 @@ private:
     void fillWhite (float* out, int numSamples) noexcept
     {
         BlockRandom r (random);
+        const auto g = gain;  // a local: stores to `out` could otherwise alias it
         for (int i = 0; i < numSamples; ++i)
-            out[i] = r.nextBipolar() * gain;
+            out[i] = r.nextBipolar() * g;
     }
 
     void fillPink (float* out, int numSamples) noexcept

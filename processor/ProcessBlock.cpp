@@ -443,13 +443,19 @@ void KorvaLabAudioProcessor::writeCutoffs (ControlChunk& chunk, BlockContext& ct
     for (int c = 0; c < ctx.numChannels; ++c)
         writeExponents (chunk, c);
 
-    // 2^k. 2^0 is exactly 1, so an exponent of 0 leaves the base cutoff as it is. (A vector exp2
-    // one unit in the last place off moves the combs' resonances audibly far: the library's.)
-    for (int c = 0; c < ctx.numChannels; ++c)
+    // 2^k with the library's exp2: a vector exp2 one unit in the last place off now and then moves
+    // the combs' resonances audibly far. 2^0 is exactly 1, so an exponent of 0 leaves the base
+    // cutoff as it is; with no width both channels share one power.
+    const auto power = [] (float k) { return juce::exactlyEqual (k, 0.0f) ? 1.0f : std::exp2 (k); };
+    auto* left = chunk.exponent[0];
+    auto* right = chunk.exponent[1];
+    const bool stereo = ctx.numChannels > 1;
+    for (int i = 0; i < n; ++i)
     {
-        auto* k = chunk.exponent[c];
-        for (int i = 0; i < n; ++i)
-            k[i] = std::exp2 (k[i]);
+        const auto k = left[i];
+        left[i] = power (k);
+        if (stereo)
+            right[i] = juce::exactlyEqual (right[i], k) ? left[i] : power (right[i]);
     }
 
     const bool combGlides = std::any_of (chunk.combGlides, chunk.combGlides + n, [] (bool g) { return g; });
