@@ -237,6 +237,8 @@ private:
             }
         }
 
-        return std::tanh (1.6f * sum);
+        // Between clicks every voice is silent; tanh(+-0) is the zero itself, without the call.
+        const float drive = 1.6f * sum;
+        return drive == 0.0f ? drive : std::tanh (drive);
     }
 };
