@@ -102,38 +102,36 @@ void KorvaLabAudioProcessor::writeDecayBursts (const ControlChunk& chunk, const 
 {
     const auto n = chunk.length;
     const auto* energy = chunk.decayEnergy;
-    const bool everySample = std::all_of (energy, energy + n, [] (float e) { return e > 0.0f; });
     float* lanes[2] {};
     for (int c = 0; c < ctx.numChannels; ++c)
+    {
         lanes[c] = controlFrames.getWritePointer (ControlLane::burstLeft + c) + chunk.start;
-
+        std::fill (lanes[c], lanes[c] + n, 0.0f);
+    }
     if (! ctx.decayOn)
-    {
-        for (int c = 0; c < ctx.numChannels; ++c)
-            std::fill (lanes[c], lanes[c] + n, 0.0f);
         return;
-    }
 
-    if (! everySample || ctx.numChannels < 2)
-    {
-        // The decay noise moves on only on the samples that sound.
-        for (int c = 0; c < ctx.numChannels; ++c)
-            for (int i = 0; i < n; ++i)
-                lanes[c][i] = energy[i] > 0.0f ? decayBurst (c, energy[i]) : 0.0f;
+    // The decay noise and its band move on only on the samples that sound: their noise runs as
+    // one block over just those samples, in order, and goes back to their places.
+    int sounding[ControlChunk::capacity];
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+        if (energy[i] > 0.0f)
+            sounding[m++] = i;
+    if (m == 0)
         return;
-    }
 
-    for (int c = 0; c < 2; ++c)
-        noise.decayNoise[(size_t) c].fill (lanes[c], n);
-    noise.decayBand.process (lanes[0], lanes[1], n);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < n; ++i)
-            lanes[c][i] = shapeBurst (lanes[c][i], energy[i]);
-}
+    float burst[2][ControlChunk::capacity];
+    for (int c = 0; c < ctx.numChannels; ++c)
+        noise.decayNoise[(size_t) c].fill (burst[c], m);
 
-float KorvaLabAudioProcessor::decayBurst (int channel, float envelopeTimesLevel) noexcept
-{
-    const auto c = (size_t) channel;
-    auto x = noise.decayNoise[c].nextSample();
-    return shapeBurst (noise.decayBand.processSample (channel, x), envelopeTimesLevel);
+    if (ctx.numChannels > 1)
+        noise.decayBand.process (burst[0], burst[1], m);
+    else
+        for (int j = 0; j < m; ++j)
+            burst[0][j] = noise.decayBand.processSample (0, burst[0][j]);
+
+    for (int c = 0; c < ctx.numChannels; ++c)
+        for (int j = 0; j < m; ++j)
+            lanes[c][sounding[j]] = shapeBurst (burst[c][j], energy[sounding[j]]);
 }

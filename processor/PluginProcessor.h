@@ -210,7 +210,6 @@ private:
     void runDecayDetector (ControlChunk&, const BlockContext&) noexcept;
     /** The burst lanes of the chunk's samples from its decay energies. */
     void writeDecayBursts (const ControlChunk&, const BlockContext&) noexcept;
-    float decayBurst (int channel, float envelopeTimesLevel) noexcept;
 
     // Output stages
     void handleGranularSwitch (BlockContext&);
