@@ -121,7 +121,7 @@ struct NoiseSource
             }
 
             case 3:
-                return nextCrackle();
+                return nextCrackle (random);
 
             default:
                 return w;
@@ -138,6 +138,7 @@ struct NoiseSource
             case 0:  fillWhite (out, numSamples); break;
             case 1:  fillPink (out, numSamples); break;
             case 2:  fillBrown (out, numSamples); break;
+            case 3:  fillCrackle (out, numSamples); break;
             default:
                 for (int i = 0; i < numSamples; ++i)
                     out[i] = nextSample();
@@ -153,13 +154,15 @@ private:
         explicit BlockRandom (juce::Random& r) noexcept : owner (r), seed ((juce::uint64) r.getSeed()) {}
         ~BlockRandom() { owner.setSeed ((juce::int64) seed); }
 
-        float nextBipolar() noexcept
+        float nextFloat() noexcept
         {
             seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
             const auto result = static_cast<float> (static_cast<juce::uint32> (static_cast<int> (seed >> 16)))
                               / (static_cast<float> (std::numeric_limits<juce::uint32>::max()) + 1.0f);
-            return 2.0f * std::min (result, 1.0f - std::numeric_limits<float>::epsilon()) - 1.0f;
+            return std::min (result, 1.0f - std::numeric_limits<float>::epsilon());
         }
+
+        float nextBipolar() noexcept { return 2.0f * nextFloat() - 1.0f; }
 
         juce::Random& owner;
         juce::uint64 seed;
@@ -211,14 +214,26 @@ private:
         brownState = state;
     }
 
-    inline float nextCrackle() noexcept
+    void fillCrackle (float* out, int numSamples) noexcept
     {
-        if (crackleProbability > random.nextFloat())
+        BlockRandom r (random);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            r.nextFloat();  // the draw every type makes
+            out[i] = nextCrackle (r);
+        }
+    }
+
+    /** One crackle sample, drawing from `random` (juce::Random or a BlockRandom). */
+    template <typename Generator>
+    float nextCrackle (Generator& generator) noexcept
+    {
+        if (crackleProbability > generator.nextFloat())
         {
             auto& voice = voices[nextVoice];
             nextVoice = (nextVoice + 1) % numVoices;
-            const float sign = random.nextFloat() < 0.5f ? -1.0f : 1.0f;
-            const float m = random.nextFloat();
+            const float sign = generator.nextFloat() < 0.5f ? -1.0f : 1.0f;
+            const float m = generator.nextFloat();
             voice.amplitude = sign * std::pow (m, crackleAmpExponent) * crackleAmpScale;
             voice.envelope = 1.0f;
         }

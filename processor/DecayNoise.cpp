@@ -102,22 +102,21 @@ void KorvaLabAudioProcessor::writeDecayBursts (const ControlChunk& chunk, const 
 {
     const auto n = chunk.length;
     const auto* energy = chunk.decayEnergy;
-    float* lanes[2] {};
-    for (int c = 0; c < ctx.numChannels; ++c)
-    {
-        lanes[c] = controlFrames.getWritePointer (ControlLane::burstLeft + c) + chunk.start;
-        std::fill (lanes[c], lanes[c] + n, 0.0f);
-    }
-    if (! ctx.decayOn)
-        return;
-
     // The decay noise and its band move on only on the samples that sound: their noise runs as
     // one block over just those samples, in order, and goes back to their places.
     int sounding[ControlChunk::capacity];
     int m = 0;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n && ctx.decayOn; ++i)
         if (energy[i] > 0.0f)
             sounding[m++] = i;
+
+    float* lanes[2] {};
+    for (int c = 0; c < ctx.numChannels; ++c)
+    {
+        lanes[c] = controlFrames.getWritePointer (ControlLane::burstLeft + c) + chunk.start;
+        if (m < n)
+            std::fill (lanes[c], lanes[c] + n, 0.0f);
+    }
     if (m == 0)
         return;
 
