@@ -52,6 +52,8 @@ struct Lfo
     juce::Random random;
 
 private:
+    template <int shape> float shapeOf (float x) const noexcept;
+    template <int shape> void fillShape (float* out, int numSamples) noexcept;
     void advancePhase() noexcept;
     float drawBipolar() noexcept;
     bool isSmoothedWave() const noexcept;
