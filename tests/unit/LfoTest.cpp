@@ -339,15 +339,8 @@ TEST (Lfo, BlocksGiveTheSamplesOfThePerSampleCalls)
     // each shape on exactly the per-sample values, phase and random draws.
     for (int wave = 0; wave < Lfo::numWaves; ++wave)
     {
-        Lfo perSample, blocks;
-        for (auto* l : { &perSample, &blocks })
-        {
-            l->prepare (48000.0);
-            l->random.setSeed (321);
-            l->reset();
-            l->wave = wave;
-            l->increment = 13.0 / 48000.0;
-        }
+        auto perSample = preparedLfo (wave, 13.0f, 321);
+        auto blocks = perSample;
 
         std::vector<float> block (97);
         for (int length = 1, n = 0; n < 40; ++n, length = length * 7 % 97 + 1)
