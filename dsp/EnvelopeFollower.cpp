@@ -116,64 +116,85 @@ void EnvelopeFollower::runFollow (const float* input, int n) noexcept
 
 void EnvelopeFollower::runOther (const float* input, int n) noexcept
 {
+    if (mode != trigger)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const auto x = input != nullptr ? input[j] : 0.0f;
+            detectorLowpass += (x - detectorLowpass) * detectorCoefficient;
+            detection = std::abs (x - detectorLowpass);
+            output[(size_t) j] = 0.0f;
+        }
+        return;
+    }
+
+    // The trigger's state in a local copy: stores to the output could otherwise alias it.
+    TriggerState t { detectorLowpass, detection, peak, level, holdRemaining, samplesSinceTrigger, stage, armed };
+    auto* out = output.data();
     for (int j = 0; j < n; ++j)
     {
         const auto x = input != nullptr ? input[j] : 0.0f;
-
-        detectorLowpass += (x - detectorLowpass) * detectorCoefficient;
-        detection = std::abs (x - detectorLowpass);
-
-        output[(size_t) j] = mode == trigger ? triggerSample (detection) : 0.0f;
+        t.detectorLowpass += (x - t.detectorLowpass) * detectorCoefficient;
+        t.detection = std::abs (x - t.detectorLowpass);
+        out[j] = triggerSample (t, t.detection);
     }
+    detectorLowpass = t.detectorLowpass;
+    detection = t.detection;
+    peak = t.peak;
+    level = t.level;
+    holdRemaining = t.holdRemaining;
+    samplesSinceTrigger = t.samplesSinceTrigger;
+    stage = t.stage;
+    armed = t.armed;
 }
 
-float EnvelopeFollower::triggerSample (float d) noexcept
+float EnvelopeFollower::triggerSample (TriggerState& t, float d) const noexcept
 {
-    samplesSinceTrigger = std::min (samplesSinceTrigger, minTriggerSpacing) + 1;
-    peak = std::max (peak * peakDecay, d);
+    t.samplesSinceTrigger = std::min (t.samplesSinceTrigger, minTriggerSpacing) + 1;
+    t.peak = std::max (t.peak * peakDecay, d);
 
-    if (armed && peak > triggerThreshold && samplesSinceTrigger > minTriggerSpacing)
+    if (t.armed && t.peak > triggerThreshold && t.samplesSinceTrigger > minTriggerSpacing)
     {
         // A retrigger restarts the attack from wherever the shape stands.
-        armed = false;
-        samplesSinceTrigger = 0;
-        stage = attack;
+        t.armed = false;
+        t.samplesSinceTrigger = 0;
+        t.stage = attack;
     }
 
-    if (peak < rearmThreshold)
-        armed = true;
+    if (t.peak < rearmThreshold)
+        t.armed = true;
 
-    advanceShape();
-    return juce::jlimit (0.0f, 1.0f, level);
+    advanceShape (t);
+    return juce::jlimit (0.0f, 1.0f, t.level);
 }
 
-void EnvelopeFollower::advanceShape() noexcept
+void EnvelopeFollower::advanceShape (TriggerState& t) const noexcept
 {
-    switch (stage)
+    switch (t.stage)
     {
         case attack:
-            level += attackStep;
-            if (level >= 1.0f)
+            t.level += attackStep;
+            if (t.level >= 1.0f)
             {
-                level = 1.0f;
-                holdRemaining = holdSamples;
-                stage = hold;
+                t.level = 1.0f;
+                t.holdRemaining = holdSamples;
+                t.stage = hold;
             }
             break;
 
         case hold:
-            if (holdRemaining <= 0.0f)
-                stage = release;
+            if (t.holdRemaining <= 0.0f)
+                t.stage = release;
             else
-                holdRemaining -= 1.0f;
+                t.holdRemaining -= 1.0f;
             break;
 
         case release:
-            level -= releaseStep;
-            if (level <= 0.0f)
+            t.level -= releaseStep;
+            if (t.level <= 0.0f)
             {
-                level = 0.0f;
-                stage = idle;
+                t.level = 0.0f;
+                t.stage = idle;
             }
             break;
 

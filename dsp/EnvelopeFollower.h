@@ -63,6 +63,14 @@ public:
 private:
     void runFollow (const float* input, int numSamples) noexcept;
     void runOther (const float* input, int numSamples) noexcept;
-    float triggerSample (float d) noexcept;
-    void advanceShape() noexcept;
+    /** The trigger mode's moving state, copied out for a block. */
+    struct TriggerState
+    {
+        float detectorLowpass, detection, peak, level, holdRemaining;
+        int samplesSinceTrigger, stage;
+        bool armed;
+    };
+
+    float triggerSample (TriggerState&, float d) const noexcept;
+    void advanceShape (TriggerState&) const noexcept;
 };
