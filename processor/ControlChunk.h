@@ -6,7 +6,9 @@
     A stretch of host samples of the control pass, worked through one step at a time: the smoothed
     settings, the modulation sums, the noise and the detectors each fill their arrays for the whole
     stretch before the next step reads them. The stretch is short enough to live on the stack and
-    stay in the cache; each step does per sample exactly what the per-sample loop did.
+    stay in the cache. Every step does the same float operations per sample, in the same order, as
+    taking the samples one at a time through all steps would: only the state that carries from
+    sample to sample (the hold's clock, the comb's glide, the detectors) is stepped in order.
 */
 struct ControlChunk
 {
@@ -36,8 +38,7 @@ struct ControlChunk
     alignas (16) Lane combBase;
     bool combGlides[capacity];
 
-    // Values that the per-sample loop worked out again only when their input moved; kept for
-    // the whole block.
+    // Values worked out again only when their input moves; kept for the whole block.
     float holdRateOfGain = -1.0f, holdGainOfRate = 1.0f;
     float saturationOfNorm = -1.0f, saturationNorm = 1.0f;
     bool modelFadeAtStart = false;
