@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace
@@ -24,6 +25,11 @@ using T = ModulationTargets::Target;
 using Vector = xsimd::make_sized_batch_t<float, 4>;
 
 float clampCutoff (float w, float maxCutoff) noexcept { return w < 20.0f ? 20.0f : juce::jmin (w, maxCutoff); }
+
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
 
 /** clampCutoff in four lanes, with the same comparisons. */
 Vector clampCutoff (Vector w, Vector maxCutoff) noexcept
@@ -382,8 +388,17 @@ void KorvaLabAudioProcessor::writeExponents (ControlChunk& chunk, int channel)
                 .store_aligned (k + i);
         }
 
+    // With no width both channels often carry the very same noise: the right one then takes the
+    // left one's exponent, which the same steps on the same bits would give again.
+    const auto* left = chunk.noise[0];
     for (; i < n; ++i)
     {
+        if (channel > 0 && sameBits (x[i], left[i]))
+        {
+            k[i] = chunk.exponent[0][i];
+            continue;
+        }
+
         auto y = x[i];
         const auto saturation = chunk.injectSaturation[i];
         if (saturation > 0.01f)
