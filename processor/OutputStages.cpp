@@ -366,9 +366,8 @@ void KorvaLabAudioProcessor::resetDsp()
         filters.stageA[c].clearState();
         filters.stageB[c].clearState();
         filters.comb[c].clearState();
-        for (auto* f : { &noise.cutoffHighpass[c], &noise.cutoffLowpass[c], &noise.decayHighpass[c], &noise.decayLowpass[c] })
-            f->reset();
     }
+    noise.resetBandFilters();
     filters.clearFeedback();
     bassDryLowpass = {};
     bassWetLowpass = {};
