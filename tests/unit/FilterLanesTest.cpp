@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <cstring>
 #include <vector>
 #include <random>
@@ -173,5 +175,22 @@ TEST (FilterLanes, SoftClipOnBothChannelsIsTheOneChannelOne)
             filterlanes::split (applyResonanceSoftClip (amount, filterlanes::pairOf (y, -0.5f * y)), l, r);
             EXPECT_TRUE (sameBits (l, applyResonanceSoftClip (amount, y)));
             EXPECT_TRUE (sameBits (r, applyResonanceSoftClip (amount, -0.5f * y)));
+        }
+}
+
+TEST (FilterLanes, ClampMinAndMaxAreTheStandardOnesEvenForNaN)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto v : { -2.0f, -1.0f, 0.5f, 1.0f, 3.0f, nan })
+        for (const auto w : { -1.0f, 2.0f, nan })
+        {
+            float l, r;
+            filterlanes::split (filterlanes::clampLanes (filterlanes::pairOf (v, w), filterlanes::Floats (-1.0f),
+                                                         filterlanes::Floats (1.0f)), l, r);
+            EXPECT_TRUE (sameBits (l, std::clamp (v, -1.0f, 1.0f)) && sameBits (r, std::clamp (w, -1.0f, 1.0f)));
+            filterlanes::split (filterlanes::minLanes (filterlanes::pairOf (v, v), filterlanes::pairOf (w, w)), l, r);
+            EXPECT_TRUE (sameBits (l, std::min (v, w)));
+            filterlanes::split (filterlanes::maxLanes (filterlanes::pairOf (v, v), filterlanes::pairOf (w, w)), l, r);
+            EXPECT_TRUE (sameBits (l, std::max (v, w)));
         }
 }
