@@ -7,6 +7,7 @@
 #include "dsp/FilterModels.h"
 #include "dsp/MultibandDynamics.h"
 #include "dsp/NoiseSource.h"
+#include "dsp/StereoOversampler.h"
 #include "dsp/TiltTone.h"
 #include "dsp/Waveshaper.h"
 
@@ -266,3 +267,43 @@ static void BM_MultibandDynamics (benchmark::State& state)
     reportPerSample (state, 2 * 512);
 }
 BENCHMARK (BM_MultibandDynamics);
+
+//==============================================================================
+// The oversampler, up and down around a 512-sample stereo block at 48 kHz (ns/sample per channel
+// at the host rate): the engine's two-channel form (framework:0) against the framework's
+// oversampler with the same filters (framework:1).
+
+static void BM_Oversampler (benchmark::State& state)
+{
+    const auto factorIndex = (int) state.range (0);
+    const auto useFramework = state.range (1) != 0;
+
+    juce::dsp::Oversampling<float> framework (2, (size_t) factorIndex,
+                                              juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    framework.initProcessing (512);
+    StereoOversampler ours;
+    ours.prepare (2, factorIndex, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto x = whiteNoise (0.5f, 7);
+
+    for (auto _ : state)
+    {
+        buffer.copyFrom (0, 0, x.data(), 512);
+        buffer.copyFrom (1, 0, x.data() + 512, 512);
+        juce::dsp::AudioBlock<float> block (buffer);
+        if (useFramework)
+        {
+            framework.processSamplesUp (block);
+            framework.processSamplesDown (block);
+        }
+        else
+        {
+            ours.processSamplesUp (block);
+            ours.processSamplesDown (block);
+        }
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[511]);
+    }
+    reportPerSample (state, 2 * 512);
+}
+BENCHMARK (BM_Oversampler)->ArgNames ({ "os", "framework" })->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } });

@@ -68,11 +68,8 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     noise.combDelaySamples = -1.0;
 
     oversamplingIndex = juce::jlimit (0, 2, oversamplingIndex);
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        (size_t) juce::jmax (1, getTotalNumOutputChannels()), (size_t) oversamplingIndex,
-        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    oversampler->initProcessing ((size_t) preparedBlockSize);
-    oversampler->reset();
+    oversampler = std::make_unique<StereoOversampler>();
+    oversampler->prepare (juce::jmax (1, getTotalNumOutputChannels()), oversamplingIndex, preparedBlockSize);
 
     const auto latency = juce::roundToInt (oversampler->getLatencyInSamples());
     if (latency != getLatencySamples())

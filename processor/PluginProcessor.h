@@ -5,6 +5,7 @@
 #include "dsp/ModulationSources.h"
 #include "dsp/MultibandDynamics.h"
 #include "dsp/SampleDelay.h"
+#include "dsp/StereoOversampler.h"
 #include "dsp/TiltTone.h"
 #include "processor/EngineState.h"
 #include "processor/ParameterCache.h"
@@ -89,7 +90,7 @@ public:
 
     double preparedSampleRate = 44100.0;
     float hostBpm = 120.0f;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<StereoOversampler> oversampler;
     int oversamplingIndex = 1;
     int oversamplingFactor = 2;
     double oversampledSampleRate = 44100.0;
