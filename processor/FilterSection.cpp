@@ -259,12 +259,11 @@ void KorvaLabAudioProcessor::runSteadyFilterSection (float* const* channels, int
         run ([&] (int i, float q) { filtermodels::setBiteModelParametersStereo (biteFilter, left[i], right[i], q); },
              [&] (Floats x)
              {
+                 if (! libraryTanh)
+                     return biteFilter.processStereo (x);
                  float l, r;
                  filterlanes::split (x, l, r);
-                 if (libraryTanh)
-                     return pairOf (biteFilter.processSample (0, l), biteFilter.processSample (1, r));
-                 biteFilter.processStereo (l, r);
-                 return pairOf (l, r);
+                 return pairOf (biteFilter.processSample (0, l), biteFilter.processSample (1, r));
              });
     }
     else if (filters.currentModel == comb)
