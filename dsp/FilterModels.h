@@ -17,6 +17,11 @@
 //       model 2 -> setBiteModelParameters (bite, c, cutoffHz, q)
 //
 // applyResonanceSoftClip is the soft limiter that follows every model.
+//
+// While nothing fades and both channels are there, the processor runs the channels side by side
+// instead (runSteadyFilterSection): MultimodeFilterPair for the Clean model,
+// setBiteModelParametersStereo with BiteFilter::processStereo for the Bite model, and the lane form
+// of applyResonanceSoftClip, each the same arithmetic per lane as the one-channel form.
 
 #include "dsp/BiteFilter.h"
 #include "dsp/FastMath.h"

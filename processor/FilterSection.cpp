@@ -1,5 +1,6 @@
 // The filter section's switches and its models. Every switch cross-fades: the model over 24 ms,
-// the slope over 3 ms, the type inside each filter over 3 ms.
+// the slope over 3 ms, the type inside each filter over 3 ms. Samples during a fade take the
+// per-channel path; the rest of the block runs both channels at once, with the same results.
 #include "processor/PluginProcessor.h"
 
 #include "dsp/FilterModels.h"
