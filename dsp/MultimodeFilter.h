@@ -169,20 +169,25 @@ struct MultimodeFilterPair
     void setParameters (Floats newCutoffHz, Floats newQ) noexcept
     {
         using namespace filterlanes;
-        if (xsimd::all (newCutoffHz == cutoffHz) && xsimd::all (newQ == q))
+        const bool sameQ = xsimd::all (newQ == q);
+        if (sameQ && xsimd::all (newCutoffHz == cutoffHz))
             return;
 
         cutoffHz = newCutoffHz;
-        q = newQ;
-
         const auto cutoff = toDoubles (newCutoffHz);
         const auto fc = xsimd::select (cutoff < Doubles (10.0), Doubles (10.0),
                                        minLanes (cutoff, Doubles (0.49 * sampleRate)));
         g = toFloats (tangentLanes (fc * 3.141592653589793 / sampleRate));
-        k = 1.0f / maxLanes (newQ, Floats (0.05f));
-        drive = clampLanes ((newQ - 2.0f) * 0.125f, Floats (0.0f), Floats (1.0f)) * 0.9f;
+
+        // k and the drive follow q alone: a moving cutoff leaves them as they are.
+        if (! sameQ)
+        {
+            q = newQ;
+            k = 1.0f / maxLanes (newQ, Floats (0.05f));
+            drive = clampLanes ((newQ - 2.0f) * 0.125f, Floats (0.0f), Floats (1.0f)) * 0.9f;
+            saturates = xsimd::any (drive > 0.0f);
+        }
         h = 1.0f / (1.0f + k * g + g * g);
-        saturates = xsimd::any (drive > 0.0f);
     }
 
     /** The cutoff `other` has just been set to, keeping this pair's own q: the tangent depends on
