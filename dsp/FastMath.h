@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-/** The rational part of fastTanh for an argument already held to +-7.9053111: written once for a
-    float and for a register of floats, so that the filter section's two-channel path does exactly
-    the scalar arithmetic. */
+#include <xsimd/xsimd.hpp>
+
+/** The rational part of fastTanh, for an argument already clamped to +-7.905: written once for a
+    float and for a register of floats (an xsimd batch), so that the vector paths give, lane by
+    lane, the bits of the scalar form. */
 template <typename Value>
-inline Value fastTanhOfHeld (Value c) noexcept
+inline Value fastTanhRational (Value c) noexcept
 {
     const Value x2 = c * c;
     Value p = x2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
@@ -22,18 +24,27 @@ inline Value fastTanhOfHeld (Value c) noexcept
     return c * p / q;
 }
 
-/** The largest argument fastTanh evaluates; beyond it the fit stays at its value there. */
-inline constexpr float fastTanhLimit = 7.90531110763549805f;
+constexpr float fastTanhLinearBelow = 0.0004f;
+constexpr float fastTanhClamp = 7.90531110763549805f;
 
 /** tanh for single-precision audio paths that run on every sample: a rational fit within 4e-7 of
     the exact value over the whole line (a few units in the last place near +-1), at a fraction of
     the cost of the library call. */
 inline float fastTanh (float x) noexcept
 {
-    if (std::abs (x) < 0.0004f)
+    if (std::abs (x) < fastTanhLinearBelow)
         return x;
+    return fastTanhRational (std::clamp (x, -fastTanhClamp, fastTanhClamp));
+}
 
-    return fastTanhOfHeld (std::clamp (x, -fastTanhLimit, fastTanhLimit));
+/** fastTanh of every lane of an xsimd batch, with the scalar form's choices made per lane: the
+    same bits as fastTanh lane by lane (NaN passes through as there). */
+template <typename Batch>
+inline Batch fastTanhLanes (Batch x) noexcept
+{
+    const Batch lo (-fastTanhClamp), hi (fastTanhClamp);
+    const auto clamped = xsimd::select (x < lo, lo, xsimd::select (hi < x, hi, x));
+    return xsimd::select (xsimd::abs (x) < Batch (fastTanhLinearBelow), x, fastTanhRational (clamped));
 }
 
 /** sin(a) for a in [0, pi/2], within 1e-15 of std::sin: an odd series that needs no range reduction

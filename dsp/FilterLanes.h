@@ -121,13 +121,6 @@ inline Batch maxLanes (Batch a, Batch b) noexcept
 #endif
 }
 
-/** fastTanh per lane. */
-inline Floats fastTanhLanes (Floats x) noexcept
-{
-    const auto held = fastTanhOfHeld (clampLanes (x, Floats (-fastTanhLimit), Floats (fastTanhLimit)));
-    return xsimd::select (xsimd::abs (x) < Floats (0.0004f), x, held);
-}
-
 /** tangentBelowQuarterTurn per lane. */
 inline Doubles tangentLanes (Doubles a) noexcept
 {

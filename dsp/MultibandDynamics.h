@@ -8,9 +8,15 @@
 // 4.17, at most +24 dB), downward compression above another (ratio 66.7 or 1000), 6 dB soft knees,
 // a fixed band gain plus 15 dB; `depth` scales the whole curve in dB, adds up to 5.2 dB of input
 // gain and blends a tanh soft clip on the sum. Single precision; denormals are flushed while it runs.
+//
+// It runs a chunk of samples at a time, each stage over the chunk with both channels and all bands
+// in registers: the crossovers sample by sample (two channels and two filters per register), the
+// band gains and the soft clip several samples per register. Every lane does the float operations
+// the stage did one channel and one band at a time, so the output is the same to the bit.
+
+#include "dsp/LinkwitzRileyLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 struct MultibandDynamics
 {
@@ -42,7 +48,17 @@ struct MultibandDynamics
     static constexpr float levelFloorDb = -120.0f;
     static constexpr float gainOffsetDb = 15.0f;
     static constexpr float maxInputGainDb = 5.2f;
-    static constexpr int lanes = 8;  // numBands × maxChannels, rounded up to whole vectors
+    static constexpr int lanesPerSample = numBands * maxChannels;
+    static constexpr int lanes = 12;  // the band layout repeats every two samples: three vectors
+    static constexpr int maxChunk = 32;  // samples per pass through the stages (their scratch lives on the stack)
+
+    /** The band of each lane of one sample's levels and gains: both channels of the high band, of
+        the low band, of the mid band, as the crossover delivers them. */
+    static constexpr int bandOfLane (int lane) noexcept
+    {
+        constexpr int order[lanesPerSample] = { 2, 2, 0, 0, 1, 1 };
+        return order[lane % lanesPerSample];
+    }
 
     //==============================================================================
     double sampleRate = 44100.0;
@@ -53,9 +69,10 @@ struct MultibandDynamics
     float attackCoefficient[numBands] {};
     float releaseCoefficient[numBands] {};
     float inputGain = 1.0f;
-    juce::dsp::LinkwitzRileyFilter<float> lowSplit;
-    juce::dsp::LinkwitzRileyFilter<float> highSplit;
-    juce::dsp::LinkwitzRileyFilter<float> lowAllpass;
+    // The crossovers, both channels at once: the low split's two sections (left and right in the
+    // first two lanes), the high split's first section beside the low band's all-pass, and the high
+    // split's second section.
+    LinkwitzRileyLanes lowSplitFirst, lowSplitSecond, highSplitFirstAndLowAllpass, highSplitSecond;
     float envelope[numBands][maxChannels] {};
 
     /** The library's log2 and exp2 in place of the vector ones: the stage as it was before them,
@@ -69,7 +86,7 @@ struct MultibandDynamics
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother;
 
     //==============================================================================
-    /** Prepares the crossovers and smoothers (allocates); maxBlockSize is not used. */
+    /** Prepares the crossovers and smoothers; maxBlockSize is not used. */
     void prepare (double newSampleRate, int maxBlockSize, int channels);
 
     /** Clears the crossover states and the band envelopes. */
@@ -81,14 +98,27 @@ struct MultibandDynamics
     /** Processes the first min(numChannels, buffer channels) channels in place. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** Gains of `channels` × numBands band envelopes (band-major per channel) at the current depth:
-        the level in dB, the static curve, the power. The logarithms and powers are xsimd's
-        (within a few units in the last place of the library's). */
-    void bandGains (const float* envelopes, float* gains, int channels, float depthNow) const noexcept;
+    /** Gains of the band envelopes of `numSamples` samples (lanesPerSample each, laid out as
+        bandOfLane says) at each sample's depth: the level in dB, the static curve, the power. The
+        logarithms and powers are xsimd's (within a few units in the last place of the library's);
+        a sample with a non-finite envelope, and every sample with useScalarReference, takes the
+        library's. Both arrays hold whole groups of `lanes` (two samples). */
+    void bandGains (const float* envelopes, float* gains, const float* depths, int numSamples) const noexcept;
+
+    /** The gain of one band envelope by the library's log2 and exp2. */
+    static float referenceGain (float envelope, int band, float depthNow) noexcept;
 
     /** staticGainDb for the lanes firstLane.. of the band-gain layout, a register at a time. */
     template <typename Vector>
     static Vector staticGainsDb (int firstLane, Vector levelDb) noexcept;
+
+private:
+    struct Chunk;
+    void readRamps (Chunk&) noexcept;
+    void splitAndFollow (Chunk&, const float* const* data, int channels) noexcept;
+    void applyGains (Chunk&, float* const* data, int channels) const noexcept;
+
+public:
 
     /** The static gain curve of band b in dB at level L dB (before the depth scaling): cut + boost
         + band gain + 15 dB. */

@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <vector>
 
 class SampleDelay
@@ -20,6 +21,7 @@ public:
         delay = juce::jmax (0, delaySamples);
         for (auto& ring : rings)
             ring.assign ((size_t) juce::jmax (delay, 1), 0.0f);
+        scratch.assign ((size_t) juce::jmax (delay, 1), 0.0f);
         reset();
     }
 
@@ -39,12 +41,29 @@ public:
 
         auto& ring = rings[(size_t) channel];
         auto& position = positions[(size_t) channel];
-        for (int i = 0; i < numSamples; ++i)
+        if (numSamples >= delay)
         {
-            const auto out = ring[(size_t) position];
-            ring[(size_t) position] = samples[i];
-            samples[i] = out;
-            if (++position == delay)
+            // The ring's contents (oldest first) come out first, the input follows them delayed, and
+            // the input's last `delay` samples become the ring: three copies in place of a ring
+            // step per sample.
+            std::copy (samples + numSamples - delay, samples + numSamples, scratch.begin());
+            std::copy_backward (samples, samples + numSamples - delay, samples + numSamples);
+            const auto oldest = ring.begin() + position;
+            std::copy (ring.begin(), oldest, std::copy (oldest, ring.end(), samples));
+            ring.swap (scratch);
+            position = 0;
+            return;
+        }
+
+        // A block shorter than the delay: output n is what the ring held at the write position,
+        // which then takes input n, a swap over the longest stretches that do not wrap.
+        for (int done = 0; done < numSamples;)
+        {
+            const auto length = juce::jmin (numSamples - done, delay - position);
+            std::swap_ranges (samples + done, samples + done + length, ring.data() + position);
+            done += length;
+            position += length;
+            if (position == delay)
                 position = 0;
         }
     }
@@ -54,5 +73,6 @@ public:
 private:
     int delay = 0;
     std::vector<float> rings[maxChannels];
+    std::vector<float> scratch;  // the next ring of a channel, swapped in
     int positions[maxChannels] {};
 };

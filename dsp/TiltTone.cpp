@@ -41,22 +41,31 @@ void TiltTone::process (juce::AudioBuffer<float>& buffer) noexcept
     const float stepH = (highGain - gH0) / (float) n;
     const float c = coefficient;
     const int channels = std::min (numChannels, buffer.getNumChannels());
+    if (channels <= 0)
+        return;
 
-    for (int ch = 0; ch < channels; ++ch)
+    // Both channels in one loop: they share the gain ramps.
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (channels - 1);
+    float gL = gL0;
+    float gH = gH0;
+    float lpLeft = lowpassState[0];
+    float lpRight = lowpassState[channels - 1];
+
+    for (int i = 0; i < n; ++i)
     {
-        float* x = buffer.getWritePointer (ch);
-        float gL = gL0;
-        float gH = gH0;
-        float lp = lowpassState[ch];
-
-        for (int i = 0; i < n; ++i)
+        gL += stepL;
+        gH += stepH;
+        lpLeft = lpLeft + (left[i] - lpLeft) * c;
+        left[i] = (left[i] - lpLeft) * gH + lpLeft * gL;
+        if (channels > 1)
         {
-            gL += stepL;
-            gH += stepH;
-            lp = lp + (x[i] - lp) * c;
-            x[i] = (x[i] - lp) * gH + lp * gL;
+            lpRight = lpRight + (right[i] - lpRight) * c;
+            right[i] = (right[i] - lpRight) * gH + lpRight * gL;
         }
-
-        lowpassState[ch] = lp;
     }
+
+    lowpassState[0] = lpLeft;
+    if (channels > 1)
+        lowpassState[1] = lpRight;
 }

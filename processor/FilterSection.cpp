@@ -46,7 +46,7 @@ void runSteadyFrames (FilterSectionState& filters, float* const* channels, int b
         {
             auto x = pairOf (channels[0][index], channels[1][index]);
             if (fed)
-                x += filterlanes::fastTanhLanes (signal) * feedback;
+                x += fastTanhLanes (signal) * feedback;
 
             const auto y = process (x);
             const auto out = gain * applyResonanceSoftClip (softClip, y);

@@ -2,7 +2,7 @@
 // volume, the meters and display values, the recovery from non-finite output and the bypass.
 #include "processor/PluginProcessor.h"
 
-#include "dsp/FastMath.h"
+#include "dsp/BassRestore.h"
 #include "processor/ModulationScaling.h"
 
 #include <algorithm>
@@ -232,17 +232,35 @@ void KorvaLabAudioProcessor::runFinish (juce::AudioBuffer<float>& buffer, const 
         dynamics.depth = juce::jlimit (0.0f, 1.0f, finish.finishDepthSmoother.skip (n));
         dynamics.process (chunk);
 
+        // The fade and the mix of each sample first (their square roots only while the mix moves),
+        // then each channel as one loop the compiler turns into vector code.
+        float fade[chunkLength], wet[chunkLength], dry[chunkLength];
         for (int i = 0; i < n; ++i)
+            fade[i] = finish.finishFade.getNextValue();
+        const auto wetAndDry = [this] (float& w, float& d)
         {
-            const auto f = finish.finishFade.getNextValue();
             const auto m = juce::jlimit (0.0f, 1.0f, finish.finishMixSmoother.getNextValue());
-            const auto wet = std::sqrt (m), dry = std::sqrt (1.0f - m);
-            for (int ch = 0; ch < ctx.numChannels; ++ch)
-            {
-                auto* out = chunk.getWritePointer (ch);
-                const auto pre = preFinishBuffer.getReadPointer (ch)[start + i];
-                out[i] = ((wet * out[i] + dry * tilted[ch][i]) - pre) * f + pre;
-            }
+            w = std::sqrt (m);
+            d = std::sqrt (1.0f - m);
+        };
+        if (finish.finishMixSmoother.isSmoothing())
+        {
+            for (int i = 0; i < n; ++i)
+                wetAndDry (wet[i], dry[i]);
+        }
+        else
+        {
+            wetAndDry (wet[0], dry[0]);
+            std::fill_n (wet + 1, n - 1, wet[0]);
+            std::fill_n (dry + 1, n - 1, dry[0]);
+        }
+
+        for (int ch = 0; ch < ctx.numChannels; ++ch)
+        {
+            auto* out = chunk.getWritePointer (ch);
+            const auto* pre = preFinishBuffer.getReadPointer (ch, start);
+            for (int i = 0; i < n; ++i)
+                out[i] = ((wet[i] * out[i] + dry[i] * tilted[ch][i]) - pre[i]) * fade[i] + pre[i];
         }
     }
     finish.finishRanLastBlock = ctx.finishOn || finish.finishFade.getCurrentValue() > 0.0f;
@@ -281,21 +299,21 @@ void KorvaLabAudioProcessor::mixDryWet (juce::AudioBuffer<float>& buffer, const 
     for (int c = 0; c < ctx.numChannels; ++c)
     {
         // The dry signal, aligned with the processed one; nothing reads the undelayed copy after this.
-        auto* dry = dryBuffer.getWritePointer (c);
-        dryDelay.process (c, dry, ctx.numSamples);
+        dryDelay.process (c, dryBuffer.getWritePointer (c), ctx.numSamples);
+    }
 
-        const auto* wet = preGranularBuffer.getReadPointer (c);
-        auto* out = buffer.getWritePointer (c);
-        auto& dryLow = bassDryLowpass[(size_t) c];
-        auto& wetLow = bassWetLowpass[(size_t) c];
-        for (int i = 0; i < ctx.numSamples; ++i)
-        {
-            // The low end the filter took away comes back from the aligned dry signal, saturated.
-            const auto d = dry[i], m = mixes[i];
-            dryLow += (d - dryLow) * bassRestoreCoefficient;
-            wetLow += (wet[i] - wetLow) * bassRestoreCoefficient;
-            out[i] = (fastTanh (0.7f * (dryLow - wetLow)) + out[i]) * m + d * (1.0f - m);
-        }
+    // The bass restore's low-passes of both channels, then the saturation and the mix of each
+    // channel, a stretch at a time.
+    constexpr int chunkLength = 64;
+    float restored[2][chunkLength];
+    for (int start = 0; start < ctx.numSamples; start += chunkLength)
+    {
+        const auto n = juce::jmin (chunkLength, ctx.numSamples - start);
+        for (int c = 0; c < ctx.numChannels; ++c)
+            BassRestore::lowDifference (dryBuffer.getReadPointer (c, start), preGranularBuffer.getReadPointer (c, start), restored[c], n,
+                                        bassRestoreCoefficient, bassDryLowpass[(size_t) c], bassWetLowpass[(size_t) c]);
+        for (int c = 0; c < ctx.numChannels; ++c)
+            BassRestore::mix (buffer.getWritePointer (c, start), dryBuffer.getReadPointer (c, start), restored[c], mixes + start, n);
     }
 }
 

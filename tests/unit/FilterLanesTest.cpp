@@ -127,16 +127,8 @@ TEST (CleanPair, StageBFollowsStageAsCutoffAsItsOwnUpdateWould)
     }
 }
 
-TEST (FilterLanes, FastTanhAndTangentPerLaneAreTheScalarOnes)
+TEST (FilterLanes, TangentPerLaneIsTheScalarOne)
 {
-    for (int i = -200000; i <= 200000; i += 7)
-    {
-        const auto x = (float) i * 5.0e-5f, y = -x * 0.37f;
-        float l, r;
-        filterlanes::split (filterlanes::fastTanhLanes (filterlanes::pairOf (x, y)), l, r);
-        ASSERT_TRUE (sameBits (l, fastTanh (x)) && sameBits (r, fastTanh (y))) << x;
-    }
-
     for (int i = 0; i <= 100000; ++i)
     {
         const auto a = 0.49 * 3.141592653589793 * i / 100000.0, b = 0.49 * 3.141592653589793 - a;

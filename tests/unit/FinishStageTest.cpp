@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <complex>
 #include <functional>
 #include <vector>
@@ -179,6 +180,61 @@ TEST (TiltTone, GainGlidesAcrossOneCallAndArrivesOnItsLastSample)
         EXPECT_NEAR (block.getSample (0, i), 0.5f * (1.0f + (gL - 1.0f) * (float) (i + 1) / 32.0f), 1.0e-5f) << i;
     EXPECT_NEAR (block.getSample (0, 31), 0.5f * gL, 1.0e-6f);
     EXPECT_NEAR (tilt.highGain, std::pow (10.0f, 0.6f), 1.0e-5f);
+}
+
+TEST (TiltTone, BothChannelsInOneLoopGiveTheBitsOfOneChannelAtATime)
+{
+    // The channels share the gain ramps in one loop; each must still get exactly what the tilt
+    // computed for it alone (the per-channel loop it replaced, kept here): settling, moving tilt
+    // and split, uneven block sizes, one and two channels.
+    struct Reference
+    {
+        float state[2] {};
+        void process (juce::AudioBuffer<float>& b, int channels, float gL0, float gH0, float gL1, float gH1, float c)
+        {
+            const int n = b.getNumSamples();
+            const float stepL = (gL1 - gL0) / (float) n, stepH = (gH1 - gH0) / (float) n;
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float* x = b.getWritePointer (ch);
+                float gL = gL0, gH = gH0, lp = state[ch];
+                for (int i = 0; i < n; ++i)
+                {
+                    gL += stepL;
+                    gH += stepH;
+                    lp = lp + (x[i] - lp) * c;
+                    x[i] = (x[i] - lp) * gH + lp * gL;
+                }
+                state[ch] = lp;
+            }
+        }
+    };
+
+    for (const int channels : { 1, 2 })
+    {
+        auto tilt = makeTilt (44100.0, 0.3f, 800.0f, channels);
+        Reference reference;
+        juce::AudioBuffer<float> input (channels, 44100);
+        testsignals::fillNoise (input, 0.8f, 21);
+        juce::AudioBuffer<float> ours, theirs;
+        ours.makeCopyOf (input);
+        theirs.makeCopyOf (input);
+        int block = 0;
+        for (int start = 0; start < input.getNumSamples(); start += 1 + block % 97, ++block)
+        {
+            const int n = std::min (1 + block % 97, input.getNumSamples() - start);
+            const float gL0 = tilt.lowGain, gH0 = tilt.highGain;
+            tilt.tilt = std::sin ((float) block * 0.1f);
+            tilt.shelfHz = block % 20 < 10 ? 800.0f : 3000.0f;
+            juce::AudioBuffer<float> a (ours.getArrayOfWritePointers(), channels, start, n);
+            tilt.process (a);
+            juce::AudioBuffer<float> b (theirs.getArrayOfWritePointers(), channels, start, n);
+            reference.process (b, channels, gL0, gH0, tilt.lowGain, tilt.highGain, tilt.coefficient);
+        }
+        for (int ch = 0; ch < channels; ++ch)
+            ASSERT_EQ (0, std::memcmp (ours.getReadPointer (ch), theirs.getReadPointer (ch), sizeof (float) * (size_t) input.getNumSamples()))
+                << channels << " channels, channel " << ch;
+    }
 }
 
 //==============================================================================
