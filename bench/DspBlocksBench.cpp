@@ -203,6 +203,45 @@ static void BM_BiteModel (benchmark::State& state)
 }
 BENCHMARK (BM_BiteModel)->ArgsProduct ({ { 48000, 96000, 192000 }, { 1 } })->Args ({ 48000, 0 });
 
+// Both channels of the Bite model with their own cutoff on every sample: processSample on each
+// channel (stereo 0, the scalar reference) or processStereo on both at once (stereo 1).
+// "per_sample" is per stereo sample.
+static void BM_BiteModelStereo (benchmark::State& state)
+{
+    const double fs = (double) state.range (0);
+    const bool stereo = state.range (1) != 0;
+    BiteFilter bite;
+    bite.prepare (fs, 2);
+    const auto xl = whiteNoise (0.5f, 3), xr = whiteNoise (0.5f, 5);
+    const auto cutoffs = modulatedCutoffs (true);
+    state.SetLabel (stereo ? "both channels at once" : "one channel after the other");
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (size_t i = 0; i < (size_t) blockSize; ++i)
+        {
+            const auto cr = cutoffs[(i + 7) % (size_t) blockSize];
+            if (stereo)
+            {
+                filtermodels::setBiteModelParametersStereo (bite, cutoffs[i], cr, 4.0f);
+                float l, r;
+                filterlanes::split (bite.processStereo (filterlanes::pairOf (xl[i], xr[i])), l, r);
+                sum += l + r;
+            }
+            else
+            {
+                filtermodels::setBiteModelParameters (bite, 0, cutoffs[i], 4.0f);
+                filtermodels::setBiteModelParameters (bite, 1, cr, 4.0f);
+                sum += bite.processSample (0, xl[i]) + bite.processSample (1, xr[i]);
+            }
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    reportPerSample (state, blockSize);
+}
+BENCHMARK (BM_BiteModelStereo)->ArgsProduct ({ { 96000 }, { 0, 1 } });
+
 //==============================================================================
 // The engine's drive stage around the Waveshaper (two shaper evaluations per sample), drive in
 // percent: 30 % = 2 full stages, 100 % = 6 full stages and a partial seventh.

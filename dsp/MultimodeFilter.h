@@ -226,10 +226,8 @@ private:
         presets that feed the filter back into itself, into an audible difference. */
     static Floats tanhOfEachLane (Floats v) noexcept
     {
-        alignas (Floats::arch_type::alignment()) float lanes[Floats::size];
-        v.store_aligned (lanes);
-        lanes[0] = std::tanh (lanes[0]);
-        lanes[1] = std::tanh (lanes[1]);
-        return Floats::load_aligned (lanes);
+        float left, right;
+        filterlanes::split (v, left, right);
+        return filterlanes::pairOf (std::tanh (left), std::tanh (right));
     }
 };
