@@ -6,6 +6,7 @@
 
 #include "dsp/FilterModels.h"
 #include "dsp/MultibandDynamics.h"
+#include "dsp/NoiseBandFilter.h"
 #include "dsp/NoiseSource.h"
 #include "dsp/StereoOversampler.h"
 #include "dsp/TiltTone.h"
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <tuple>
 #include <vector>
 
 namespace
@@ -346,3 +348,52 @@ static void BM_Oversampler (benchmark::State& state)
     reportPerSample (state, 2 * 512);
 }
 BENCHMARK (BM_Oversampler)->ArgNames ({ "os", "framework" })->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } });
+
+//==============================================================================
+// The noise band (high-pass 200 Hz into low-pass 5 kHz) on both channels, 64-sample blocks at
+// 48 kHz (ns/sample per channel): the engine's four-lane form (framework:0) against the
+// framework's per-sample filters, one pair per channel (framework:1).
+
+static void BM_NoiseBand (benchmark::State& state)
+{
+    const auto useFramework = state.range (0) != 0;
+    using Tpt = juce::dsp::StateVariableTPTFilter<float>;
+    Tpt highpass[2], lowpass[2];
+    for (int c = 0; c < 2; ++c)
+        for (auto [f, type, hz] : { std::tuple { &highpass[c], juce::dsp::StateVariableTPTFilterType::highpass, 200.0f },
+                                    std::tuple { &lowpass[c], juce::dsp::StateVariableTPTFilterType::lowpass, 5000.0f } })
+        {
+            f->prepare ({ 48000.0, 512, 2 });
+            f->setType (type);
+            f->setCutoffFrequency (hz);
+        }
+    NoiseBandFilter band;
+    band.prepare (48000.0);
+    band.setBand (200.0f, 5000.0f);
+
+    constexpr int n = NoiseBandFilter::maxBlockSize;
+    const auto x = whiteNoise (0.5f, 11);
+    float left[n], right[n];
+
+    for (auto _ : state)
+    {
+        for (int start = 0; start + n <= blockSize; start += n)
+        {
+            std::copy (x.data() + start, x.data() + start + n, left);
+            std::copy (x.data() + start, x.data() + start + n, right);
+            if (useFramework)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (auto& v : c == 0 ? left : right)
+                        v = lowpass[c].processSample (c, highpass[c].processSample (c, v));
+            }
+            else
+            {
+                band.process (left, right, n);
+            }
+            benchmark::DoNotOptimize (left[n - 1] + right[n - 1]);
+        }
+    }
+    reportPerSample (state, 2 * blockSize);
+}
+BENCHMARK (BM_NoiseBand)->ArgNames ({ "framework" })->Arg (0)->Arg (1);

@@ -77,14 +77,16 @@ static void granularEngineStereo (benchmark::State& state)
 
     auto left = noise (blockSize, 0.5f), right = noise (blockSize, 0.5f);
 
+    // 0: the per-sample reference form; 1: the block form the processor runs.
+    engine.useScalarReference = state.range (0) == 0;
+
     for (auto _ : state)
     {
-        for (int i = 0; i < blockSize; ++i)
-            engine.processSample (left.data() + i, right.data() + i, 2);
+        engine.processBlock (left.data(), right.data(), 2, blockSize);
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
     }
 
     reportPerSample (state);
 }
-BENCHMARK (granularEngineStereo);
+BENCHMARK (granularEngineStereo)->Arg (0)->Arg (1)->ArgName ("block");

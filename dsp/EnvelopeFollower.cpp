@@ -69,94 +69,132 @@ void EnvelopeFollower::updateCoefficients()
 void EnvelopeFollower::process (const float* input, int numSamples) noexcept
 {
     const auto n = std::min (numSamples, (int) output.size());
+    if (n <= 0)
+        return;
 
+    if (mode == follow)
+        runFollow (input, n);
+    else
+        runOther (input, n);
+
+    lastOutput = output[(size_t) n - 1];
+}
+
+void EnvelopeFollower::runFollow (const float* input, int n) noexcept
+{
+    // The detector and envelope in locals: stores to the output could otherwise alias them.
+    auto* out = output.data();
+    auto lowpass = detectorLowpass, d = detection, env = envelope, holding = holdCounter;
+    const auto coefficient = detectorCoefficient, attack = attackCoefficient, release = releaseCoefficient;
     for (int j = 0; j < n; ++j)
     {
         const auto x = input != nullptr ? input[j] : 0.0f;
+        lowpass += (x - lowpass) * coefficient;
+        d = std::abs (x - lowpass);
 
-        detectorLowpass += (x - detectorLowpass) * detectorCoefficient;
-        detection = std::abs (x - detectorLowpass);
+        if (d >= env)
+        {
+            holding = holdSamples;
+            env = d + (env - d) * attack;
+        }
+        else if (holding > 0.0f)
+        {
+            holding -= 1.0f;
+        }
+        else
+        {
+            env = d + (env - d) * release;
+        }
 
-        float v = 0.0f;
-
-        if (mode == follow)
-            v = followSample (detection);
-        else if (mode == trigger)
-            v = triggerSample (detection);
-
-        output[(size_t) j] = v;
+        out[j] = juce::jlimit (0.0f, 1.0f, env);
     }
-
-    if (n > 0)
-        lastOutput = output[(size_t) n - 1];
+    detectorLowpass = lowpass;
+    detection = d;
+    envelope = env;
+    holdCounter = holding;
 }
 
-float EnvelopeFollower::followSample (float d) noexcept
+void EnvelopeFollower::runOther (const float* input, int n) noexcept
 {
-    if (d >= envelope)
+    if (mode != trigger)
     {
-        holdCounter = holdSamples;
-        envelope = d + (envelope - d) * attackCoefficient;
-    }
-    else if (holdCounter > 0.0f)
-    {
-        holdCounter -= 1.0f;
-    }
-    else
-    {
-        envelope = d + (envelope - d) * releaseCoefficient;
+        for (int j = 0; j < n; ++j)
+        {
+            const auto x = input != nullptr ? input[j] : 0.0f;
+            detectorLowpass += (x - detectorLowpass) * detectorCoefficient;
+            detection = std::abs (x - detectorLowpass);
+            output[(size_t) j] = 0.0f;
+        }
+        return;
     }
 
-    return juce::jlimit (0.0f, 1.0f, envelope);
+    // The trigger's state in a local copy: stores to the output could otherwise alias it.
+    TriggerState t { detectorLowpass, detection, peak, level, holdRemaining, samplesSinceTrigger, stage, armed };
+    auto* out = output.data();
+    for (int j = 0; j < n; ++j)
+    {
+        const auto x = input != nullptr ? input[j] : 0.0f;
+        t.detectorLowpass += (x - t.detectorLowpass) * detectorCoefficient;
+        t.detection = std::abs (x - t.detectorLowpass);
+        out[j] = triggerSample (t, t.detection);
+    }
+    detectorLowpass = t.detectorLowpass;
+    detection = t.detection;
+    peak = t.peak;
+    level = t.level;
+    holdRemaining = t.holdRemaining;
+    samplesSinceTrigger = t.samplesSinceTrigger;
+    stage = t.stage;
+    armed = t.armed;
 }
 
-float EnvelopeFollower::triggerSample (float d) noexcept
+float EnvelopeFollower::triggerSample (TriggerState& t, float d) const noexcept
 {
-    samplesSinceTrigger = std::min (samplesSinceTrigger, minTriggerSpacing) + 1;
-    peak = std::max (peak * peakDecay, d);
+    t.samplesSinceTrigger = std::min (t.samplesSinceTrigger, minTriggerSpacing) + 1;
+    t.peak = std::max (t.peak * peakDecay, d);
 
-    if (armed && peak > triggerThreshold && samplesSinceTrigger > minTriggerSpacing)
+    if (t.armed && t.peak > triggerThreshold && t.samplesSinceTrigger > minTriggerSpacing)
     {
         // A retrigger restarts the attack from wherever the shape stands.
-        armed = false;
-        samplesSinceTrigger = 0;
-        stage = attack;
+        t.armed = false;
+        t.samplesSinceTrigger = 0;
+        t.stage = attack;
     }
 
-    if (peak < rearmThreshold)
-        armed = true;
+    if (t.peak < rearmThreshold)
+        t.armed = true;
 
-    advanceShape();
-    return juce::jlimit (0.0f, 1.0f, level);
+    advanceShape (t);
+    return juce::jlimit (0.0f, 1.0f, t.level);
 }
 
-void EnvelopeFollower::advanceShape() noexcept
+void EnvelopeFollower::advanceShape (TriggerState& t) const noexcept
 {
-    switch (stage)
+    switch (t.stage)
     {
         case attack:
-            level += attackStep;
-            if (level >= 1.0f)
+            t.level += attackStep;
+            if (t.level >= 1.0f)
             {
-                level = 1.0f;
-                holdRemaining = holdSamples;
-                stage = hold;
+                t.level = 1.0f;
+                t.holdRemaining = holdSamples;
+                t.stage = hold;
             }
             break;
 
         case hold:
-            if (holdRemaining <= 0.0f)
-                stage = release;
+            if (t.holdRemaining <= 0.0f)
+                t.stage = release;
             else
-                holdRemaining -= 1.0f;
+                t.holdRemaining -= 1.0f;
             break;
 
         case release:
-            level -= releaseStep;
-            if (level <= 0.0f)
+            t.level -= releaseStep;
+            if (t.level <= 0.0f)
             {
-                level = 0.0f;
-                stage = idle;
+                t.level = 0.0f;
+                t.stage = idle;
             }
             break;
 

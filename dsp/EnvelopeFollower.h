@@ -61,7 +61,16 @@ public:
     float attackStep = 1.0f, releaseStep = 1.0f;
 
 private:
-    float followSample (float d) noexcept;
-    float triggerSample (float d) noexcept;
-    void advanceShape() noexcept;
+    void runFollow (const float* input, int numSamples) noexcept;
+    void runOther (const float* input, int numSamples) noexcept;
+    /** The trigger mode's moving state, copied out for a block. */
+    struct TriggerState
+    {
+        float detectorLowpass, detection, peak, level, holdRemaining;
+        int samplesSinceTrigger, stage;
+        bool armed;
+    };
+
+    float triggerSample (TriggerState&, float d) const noexcept;
+    void advanceShape (TriggerState&) const noexcept;
 };

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 /**
@@ -13,7 +14,7 @@
     signal is blended with the input by an equal-power law.
 
     The owner writes `feedback`, `mix`, `sprayMs`, the echo delay and the LFO's increment before
-    each block (handing the ramped ones to their smoothers) and calls processSample() per sample.
+    each block (handing the ramped ones to their smoothers) and calls processBlock().
 */
 class GranularEngine
 {
@@ -36,7 +37,12 @@ public:
     void prepare (double newSampleRate, int newNumChannels);
     void reset();
 
-    /** Processes one sample in place; `right` is left alone when n is 1. */
+    /** Processes a block in place; `right` is left alone when n is 1. Gives the same samples,
+        bit for bit, as processSample() called for each sample in turn. */
+    void processBlock (float* left, float* right, int n, int numSamples) noexcept;
+
+    /** Processes one sample in place; `right` is left alone when n is 1. The plain per-sample
+        form, kept as the reference the block form is measured against (`useScalarReference`). */
     void processSample (float* left, float* right, int n) noexcept;
 
     /** Four-point Lagrange read of a channel buffer at a fractional position. */
@@ -71,11 +77,57 @@ public:
     juce::SmoothedValue<float> grainMixSmoother;
     juce::SmoothedValue<float> grainFeedbackSmoother;
     juce::SmoothedValue<float> grainDelaySmoother;
+    bool useScalarReference = false;
 
 private:
+    /** One grain's stretch of samples within a run: its slot, its first and one-past-last
+        sample in the run, and its state at the first. */
+    struct Segment
+    {
+        int slot, start, end;
+        bool lastOfSlot;
+        Grain grain;
+    };
+
+    // A run is the stretch a block is worked through in: the ramps and spawns first, the echo
+    // loop sample by sample, then each grain over its samples, then the mix. The grains need
+    // nothing from the echo loop but the buffer it wrote, and read it as the per-sample form does
+    // (see renderSegment). Grains are due at least 16 samples apart, so a run of 512 holds at most
+    // 16 + 33 segments; a run ends early should it ever hold more.
+    static constexpr int maxRun = 512;
+    static constexpr int maxSegments = 64;
+
+    void processRun (float* left, float* right, int n, int numSamples, int& runLength) noexcept;
+    int controlPass (int numSamples) noexcept;
+    void echoPass (const float* left, const float* right, int n, int runLength) noexcept;
+    void echoPassBySample (const float* left, const float* right, int n, int runLength) noexcept;
+    void readEchoes (int runLength) noexcept;
+    void writeFeedback (int channel, const float* input, int runLength) noexcept;
+    void addSegment (int slot, int start, int runLength) noexcept;
+    void renderSegment (const Segment& segment, int firstWritePosition) noexcept;
+    void releaseFinishedGrains (int sample) noexcept;
+    void mixRun (float* left, float* right, int n, int runLength) noexcept;
+    float grainSpacing (float lfoValue) const noexcept;
+    float grainLength (float spacing) const noexcept;
+    void updateMixGains (float mixValue) noexcept;
+
     float clampedDelay (float samples) const noexcept;
-    void spawnGrain (float lengthCandidate, float spraySamples, float delay) noexcept;
+    int spawnGrain (float lengthCandidate, float spraySamples, float delay) noexcept;
     void sumGrains (float& sumLeft, float& sumRight) noexcept;
     float feedbackWrite (int channel, float echo, float input, float fb) noexcept;
     int rightChannel() const noexcept { return numChannels > 1 ? 1 : 0; }
+
+    std::array<Segment, maxSegments> segments;
+    int numSegments = 0;
+    std::array<int, maxGrains> freeFrom {};             // the run's sample from which a slot is free
+    std::array<float, maxRun> runWindows {};
+    std::array<float, maxRun> runDelays {};
+    std::array<float, maxRun> runFeedbacks {};
+    std::array<std::array<float, maxRun>, 2> runSums {};      // per channel: the grains, then the wet signal
+    std::array<std::array<float, maxRun>, 2> runEchoes {};
+    std::array<std::array<float, maxRun>, 2> runBlocked {};   // the echoes after the DC blockers
+
+    // The equal-power mix gains of the last mix value, recomputed only when the value moves.
+    float mixGainsValue = std::numeric_limits<float>::quiet_NaN();
+    float mixWetGain = 0.0f, mixDryGain = 1.0f;
 };

@@ -30,6 +30,12 @@ struct Lfo
         phase and the random values advance exactly the same way. */
     void skipSample() noexcept;
 
+    /** `numSamples` calls of nextSample() into `out`. */
+    void fill (float* out, int numSamples) noexcept;
+
+    /** `numSamples` calls of skipSample(). */
+    void skipSamples (int numSamples) noexcept;
+
     /** The raw shape of the current `wave` at phase x (0 <= x < 1), without smoothing or side effects. */
     float shapeAt (float x) const noexcept;
 
@@ -46,6 +52,8 @@ struct Lfo
     juce::Random random;
 
 private:
+    template <int shape> float shapeOf (float x) const noexcept;
+    template <int shape> void fillShape (float* out, int numSamples) noexcept;
     void advancePhase() noexcept;
     float drawBipolar() noexcept;
     bool isSmoothedWave() const noexcept;

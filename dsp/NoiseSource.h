@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 struct NoiseSource
 {
@@ -110,18 +111,7 @@ struct NoiseSource
                 return w * gain;
 
             case 1:
-            {
-                auto* b = pinkState;
-                b[0] = 0.99886f * b[0] + 0.0555179f * w;
-                b[1] = 0.99332f * b[1] + 0.0750759f * w;
-                b[2] = 0.96900f * b[2] + 0.1538520f * w;
-                b[3] = 0.86650f * b[3] + 0.3104856f * w;
-                b[4] = 0.55000f * b[4] + 0.5329522f * w;
-                b[5] = -0.7616f * b[5] - 0.0168980f * w;
-                const float p = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * w;
-                b[6] = 0.115926f * w;
-                return p * 0.11f * gain;
-            }
+                return pinkStep (pinkState, w) * 0.11f * gain;
 
             case 2:
             {
@@ -131,22 +121,119 @@ struct NoiseSource
             }
 
             case 3:
-                return nextCrackle();
+                return nextCrackle (random);
 
             default:
                 return w;
         }
     }
 
-private:
-    inline float nextCrackle() noexcept
+    /** `numSamples` samples of the current type into `out`: the same values, in the same order, as
+        that many calls of nextSample(), with the type's switch and the generator's calls taken out
+        of the sample loop. */
+    void fill (float* out, int numSamples) noexcept
     {
-        if (crackleProbability > random.nextFloat())
+        switch (type)
+        {
+            case 0:  fillWhite (out, numSamples); break;
+            case 1:  fillPink (out, numSamples); break;
+            case 2:  fillBrown (out, numSamples); break;
+            case 3:  fillCrackle (out, numSamples); break;
+            default:
+                for (int i = 0; i < numSamples; ++i)
+                    out[i] = nextSample();
+                break;
+        }
+    }
+
+private:
+    /** juce::Random's generator and its nextFloat(), on a local copy of the seed that the block
+        loops keep in a register; written back when the block is done. */
+    struct BlockRandom
+    {
+        explicit BlockRandom (juce::Random& r) noexcept : owner (r), seed ((juce::uint64) r.getSeed()) {}
+        ~BlockRandom() { owner.setSeed ((juce::int64) seed); }
+
+        float nextFloat() noexcept
+        {
+            seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+            const auto result = static_cast<float> (static_cast<juce::uint32> (static_cast<int> (seed >> 16)))
+                              / (static_cast<float> (std::numeric_limits<juce::uint32>::max()) + 1.0f);
+            return std::min (result, 1.0f - std::numeric_limits<float>::epsilon());
+        }
+
+        float nextBipolar() noexcept { return 2.0f * nextFloat() - 1.0f; }
+
+        juce::Random& owner;
+        juce::uint64 seed;
+    };
+
+    /** Paul Kellet's refined pink filter: one white sample in, the unscaled pink sample out. */
+    static float pinkStep (float* b, float w) noexcept
+    {
+        b[0] = 0.99886f * b[0] + 0.0555179f * w;
+        b[1] = 0.99332f * b[1] + 0.0750759f * w;
+        b[2] = 0.96900f * b[2] + 0.1538520f * w;
+        b[3] = 0.86650f * b[3] + 0.3104856f * w;
+        b[4] = 0.55000f * b[4] + 0.5329522f * w;
+        b[5] = -0.7616f * b[5] - 0.0168980f * w;
+        const float p = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * w;
+        b[6] = 0.115926f * w;
+        return p;
+    }
+
+    void fillWhite (float* out, int numSamples) noexcept
+    {
+        BlockRandom r (random);
+        const auto g = gain;  // a local: stores to `out` could otherwise alias it
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = r.nextBipolar() * g;
+    }
+
+    void fillPink (float* out, int numSamples) noexcept
+    {
+        // The filter state in locals, so that stores to `out` cannot force it back to memory.
+        BlockRandom r (random);
+        float b[7];
+        std::copy (std::begin (pinkState), std::end (pinkState), b);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = pinkStep (b, r.nextBipolar()) * 0.11f * gain;
+        std::copy (std::begin (b), std::end (b), pinkState);
+    }
+
+    void fillBrown (float* out, int numSamples) noexcept
+    {
+        BlockRandom r (random);
+        const float k = brownLeak;
+        auto state = brownState;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            state = (state + k * r.nextBipolar()) / (1.0f + k);
+            out[i] = std::clamp (state * 3.5f * brownGain, -1.0f, 1.0f);
+        }
+        brownState = state;
+    }
+
+    void fillCrackle (float* out, int numSamples) noexcept
+    {
+        BlockRandom r (random);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            r.nextFloat();  // the draw every type makes
+            out[i] = nextCrackle (r);
+        }
+    }
+
+    /** One crackle sample, drawing from `random` (juce::Random or a BlockRandom). */
+    template <typename Generator>
+    float nextCrackle (Generator& generator) noexcept
+    {
+        if (crackleProbability > generator.nextFloat())
         {
             auto& voice = voices[nextVoice];
             nextVoice = (nextVoice + 1) % numVoices;
-            const float sign = random.nextFloat() < 0.5f ? -1.0f : 1.0f;
-            const float m = random.nextFloat();
+            const float sign = generator.nextFloat() < 0.5f ? -1.0f : 1.0f;
+            const float m = generator.nextFloat();
             voice.amplitude = sign * std::pow (m, crackleAmpExponent) * crackleAmpScale;
             voice.envelope = 1.0f;
         }
@@ -165,6 +252,8 @@ private:
             }
         }
 
-        return std::tanh (1.6f * sum);
+        // Between clicks every voice is silent; tanh(+-0) is the zero itself, without the call.
+        const float drive = 1.6f * sum;
+        return drive == 0.0f ? drive : std::tanh (drive);
     }
 };

@@ -1,7 +1,22 @@
 // Decay noise: a second noise, band-limited like the cutoff noise, added in front of the filter.
 // In follow mode it rises and falls with the input; in trigger mode each transient fires a burst.
 #include "processor/PluginProcessor.h"
+#include "processor/ControlChunk.h"
 #include "processor/ModulationScaling.h"
+
+#include <algorithm>
+
+namespace
+{
+// The band-limited noise scaled by the energy, with its peaks above 4 softly limited.
+float shapeBurst (float x, float envelopeTimesLevel) noexcept
+{
+    auto b = x * envelopeTimesLevel * 10.0f;
+    if (std::abs (b) > 4.0f)
+        b = std::copysign (4.0f + 3.0f * std::tanh ((std::abs (b) - 4.0f) / 3.0f), b);
+    return b;
+}
+} // namespace
 
 void KorvaLabAudioProcessor::setUpDecayNoise (BlockContext& ctx)
 {
@@ -15,77 +30,107 @@ void KorvaLabAudioProcessor::setUpDecayNoise (BlockContext& ctx)
     decayLevelSmoother.setTargetValue (core.ndLevel->load());
 }
 
-float KorvaLabAudioProcessor::runDecayDetector (int sample, float ndLevelSum, const BlockContext& ctx) noexcept
+float DecayDetector::next (float x, bool trigger) noexcept
 {
-    if (! ctx.decayOn)
-        return 0.0f;
-
-    auto& d = decay;
-    const auto left = std::abs (dryBuffer.getReadPointer (0)[sample]);
-    const auto right = ctx.numChannels > 1 ? std::abs (dryBuffer.getReadPointer (1)[sample]) : left;
-    const auto x = (left + right) * 0.5f;
-    float e;
-
-    if (! ctx.decayTrigger)
+    if (! trigger)
     {
-        d.decayEnvelope += (x - d.decayEnvelope) * (x > d.decayEnvelope ? d.decayAttackCoefficient : d.decayReleaseCoefficient);
-        e = d.decayEnvelope;
+        decayEnvelope += (x - decayEnvelope) * (x > decayEnvelope ? decayAttackCoefficient : decayReleaseCoefficient);
+        return decayEnvelope;
     }
+
+    decayPre += (x - decayPre) * decayPreCoefficient;
+    decayEnvelope += (decayPre - decayEnvelope) * (decayPre > decayEnvelope ? decayTriggerAttackCoefficient : decayTriggerReleaseCoefficient);
+    if (decaySlow > decayEnvelope)
+        decaySlow = decayEnvelope;
     else
+        decaySlow += (decayEnvelope - decaySlow) * decaySlowCoefficient;
+
+    if (decayArmed)
     {
-        d.decayPre += (x - d.decayPre) * d.decayPreCoefficient;
-        d.decayEnvelope += (d.decayPre - d.decayEnvelope)
-                         * (d.decayPre > d.decayEnvelope ? d.decayTriggerAttackCoefficient : d.decayTriggerReleaseCoefficient);
-        if (d.decaySlow > d.decayEnvelope)
-            d.decaySlow = d.decayEnvelope;
-        else
-            d.decaySlow += (d.decayEnvelope - d.decaySlow) * d.decaySlowCoefficient;
-
-        if (d.decayArmed)
+        decayFloor = juce::jmin (decayEnvelope, decayFloor);
+        if (decayEnvelope > 0.0025f && decayEnvelope > 1.8f * decaySlow && decayEnvelope > 1.5f * decayFloor)
         {
-            d.decayFloor = juce::jmin (d.decayEnvelope, d.decayFloor);
-            if (d.decayEnvelope > 0.0025f && d.decayEnvelope > 1.8f * d.decaySlow && d.decayEnvelope > 1.5f * d.decayFloor)
-            {
-                d.decayArmed = false;
-                d.decayHoldCount = d.decayHoldLength;
-                d.decayPeak = d.decayEnvelope;
-            }
+            decayArmed = false;
+            decayHoldCount = decayHoldLength;
+            decayPeak = decayEnvelope;
         }
-        if (! d.decayArmed)
-            d.decayPeak = juce::jmax (d.decayEnvelope, d.decayPeak);
+    }
+    if (! decayArmed)
+        decayPeak = juce::jmax (decayEnvelope, decayPeak);
 
-        if (d.decayHoldCount > 0)
-        {
-            d.decayBurst = juce::jmax (d.decayBurst, juce::jlimit (0.3f, 1.0f, std::sqrt (4.0f * d.decayEnvelope)));
-            --d.decayHoldCount;
-        }
-        else if (! d.decayArmed && (1.5f * d.decaySlow > d.decayEnvelope || 0.55f * d.decayPeak > d.decayEnvelope))
-        {
-            d.decayArmed = true;
-            d.decayFloor = d.decayEnvelope;
-        }
-
-        d.decayBurst -= d.decayBurst * d.decayReleaseCoefficient;
-        e = d.decayBurst;
+    if (decayHoldCount > 0)
+    {
+        decayBurst = juce::jmax (decayBurst, juce::jlimit (0.3f, 1.0f, std::sqrt (4.0f * decayEnvelope)));
+        --decayHoldCount;
+    }
+    else if (! decayArmed && (1.5f * decaySlow > decayEnvelope || 0.55f * decayPeak > decayEnvelope))
+    {
+        decayArmed = true;
+        decayFloor = decayEnvelope;
     }
 
-    const auto level = decayLevelSmoother.getNextValue() + ndLevelSum;
-    const auto levelSquared = level < 0.0f ? 0.0f : juce::square (juce::jmin (1.0f, level));
-    const auto envelopeSquared = e * e;
-    // Both factors must be non-zero for a burst; their product alone could underflow.
-    return envelopeSquared > 0.0f && levelSquared > 0.0f ? juce::jmax (envelopeSquared * levelSquared, std::numeric_limits<float>::min())
-                                                         : 0.0f;
+    decayBurst -= decayBurst * decayReleaseCoefficient;
+    return decayBurst;
 }
 
-float KorvaLabAudioProcessor::decayBurst (int channel, float envelopeTimesLevel) noexcept
+void KorvaLabAudioProcessor::runDecayDetector (ControlChunk& chunk, const BlockContext& ctx) noexcept
 {
-    const auto c = (size_t) channel;
-    auto x = noise.decayNoise[c].nextSample();
-    x = noise.decayHighpass[c].processSample (channel, x);
-    x = noise.decayLowpass[c].processSample (channel, x);
+    auto* energy = chunk.decayEnergy;
+    if (! ctx.decayOn)
+    {
+        std::fill (energy, energy + chunk.length, 0.0f);
+        return;
+    }
 
-    auto b = x * envelopeTimesLevel * 10.0f;
-    if (std::abs (b) > 4.0f)
-        b = std::copysign (4.0f + 3.0f * std::tanh ((std::abs (b) - 4.0f) / 3.0f), b);
-    return b;
+    const auto* left = dryBuffer.getReadPointer (0) + chunk.start;
+    const auto* right = ctx.numChannels > 1 ? dryBuffer.getReadPointer (1) + chunk.start : left;
+    const auto* levelSums = chunk.sums[ModulationTargets::ndLevel];
+    for (int i = 0; i < chunk.length; ++i)
+    {
+        const auto e = decay.next ((std::abs (left[i]) + std::abs (right[i])) * 0.5f, ctx.decayTrigger);
+        const auto level = decayLevelSmoother.getNextValue() + levelSums[i];
+        const auto levelSquared = level < 0.0f ? 0.0f : juce::square (juce::jmin (1.0f, level));
+        const auto envelopeSquared = e * e;
+        // Both factors must be non-zero for a burst; their product alone could underflow.
+        energy[i] = envelopeSquared > 0.0f && levelSquared > 0.0f
+                      ? juce::jmax (envelopeSquared * levelSquared, std::numeric_limits<float>::min())
+                      : 0.0f;
+    }
+}
+
+void KorvaLabAudioProcessor::writeDecayBursts (const ControlChunk& chunk, const BlockContext& ctx) noexcept
+{
+    const auto n = chunk.length;
+    const auto* energy = chunk.decayEnergy;
+    // The decay noise and its band move on only on the samples that sound: their noise runs as
+    // one block over just those samples, in order, and goes back to their places.
+    int sounding[ControlChunk::capacity];
+    int m = 0;
+    for (int i = 0; i < n && ctx.decayOn; ++i)
+        if (energy[i] > 0.0f)
+            sounding[m++] = i;
+
+    float* lanes[2] {};
+    for (int c = 0; c < ctx.numChannels; ++c)
+    {
+        lanes[c] = controlFrames.getWritePointer (ControlLane::burstLeft + c) + chunk.start;
+        if (m < n)
+            std::fill (lanes[c], lanes[c] + n, 0.0f);
+    }
+    if (m == 0)
+        return;
+
+    float burst[2][ControlChunk::capacity];
+    for (int c = 0; c < ctx.numChannels; ++c)
+        noise.decayNoise[(size_t) c].fill (burst[c], m);
+
+    if (ctx.numChannels > 1)
+        noise.decayBand.process (burst[0], burst[1], m);
+    else
+        for (int j = 0; j < m; ++j)
+            burst[0][j] = noise.decayBand.processSample (0, burst[0][j]);
+
+    for (int c = 0; c < ctx.numChannels; ++c)
+        for (int j = 0; j < m; ++j)
+            lanes[c][sounding[j]] = shapeBurst (burst[c][j], energy[sounding[j]]);
 }

@@ -33,14 +33,6 @@ void sizeBuffer (juce::AudioBuffer<float>& buffer, int channels, int samples)
     buffer.setSize (channels, samples, false, false, true);
 }
 
-void prepareBandFilter (juce::dsp::StateVariableTPTFilter<float>& f, double sampleRate,
-                        juce::dsp::StateVariableTPTFilterType type)
-{
-    f.prepare ({ sampleRate, 512, 2 });
-    f.reset();
-    f.setType (type);
-    f.setResonance (0.707f);
-}
 } // namespace
 
 float KorvaLabAudioProcessor::getRawParameterValueOr (const juce::String& parameterId, float defaultValue) const
@@ -99,13 +91,10 @@ void KorvaLabAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
         filters.comb[c].prepare (osr, filterType == 0 ? -1.0f : 1.0f);
 
         noise.cutoffNoise[c].prepare (sr, cutoffNoiseSeeds[c]);
-        prepareBandFilter (noise.cutoffHighpass[c], sr, juce::dsp::StateVariableTPTFilterType::highpass);
-        prepareBandFilter (noise.cutoffLowpass[c], sr, juce::dsp::StateVariableTPTFilterType::lowpass);
         noise.decayNoise[c].prepare (sr, decayNoiseSeeds[c]);
-        prepareBandFilter (noise.decayHighpass[c], sr, juce::dsp::StateVariableTPTFilterType::highpass);
-        prepareBandFilter (noise.decayLowpass[c], sr, juce::dsp::StateVariableTPTFilterType::lowpass);
         noise.heldNoise[c] = 0.0f;
     }
+    noise.prepareBandFilters (sr);
     noise.holdPhase = 0.0;
     noise.holdStarted = false;
 

@@ -4,6 +4,7 @@
 #include "dsp/CombFilter.h"
 #include "dsp/MultimodeFilter.h"
 #include "dsp/NoiseSource.h"
+#include "dsp/NoiseBandFilter.h"
 #include "dsp/Waveshaper.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -44,11 +45,9 @@ struct FilterDisplaySnapshot
 /** The noise that moves the cutoff: sources, band filters, width, sample-rate hold and comb glide. */
 struct NoiseCutoffState
 {
-    using BandFilter = juce::dsp::StateVariableTPTFilter<float>;
-
     std::array<NoiseSource, 2> cutoffNoise;
     std::array<NoiseSource, 2> decayNoise;
-    std::array<BandFilter, 2> cutoffHighpass, cutoffLowpass, decayHighpass, decayLowpass;
+    NoiseBandFilter cutoffBand, decayBand;
 
     float noiseBandLow = -1.0f, noiseBandHigh = -1.0f;
     float cachedWidth = -1.0f, widthCos = 1.0f, widthSin = 0.0f;
@@ -56,6 +55,21 @@ struct NoiseCutoffState
     bool holdStarted = false;
     std::array<float, 2> heldNoise {};
     double combDelaySamples = -1.0;
+
+    void prepareBandFilters (double sampleRate) noexcept
+    {
+        for (auto* f : { &cutoffBand, &decayBand })
+        {
+            f->prepare (sampleRate);
+            f->setResonance (0.707f);
+        }
+    }
+
+    void resetBandFilters() noexcept
+    {
+        cutoffBand.reset();
+        decayBand.reset();
+    }
 };
 
 /** The transient and envelope detector that shapes the decay noise. */
@@ -70,6 +84,10 @@ struct DecayDetector
     float decayTriggerAttackCoefficient = 0.0f, decayTriggerReleaseCoefficient = 0.0f;
     float decaySlowCoefficient = 0.0f;
     int decayHoldLength = 0;
+
+    /** One sample of the rectified input through the detector: the envelope in follow mode, the
+        burst's level in trigger mode. */
+    float next (float x, bool trigger) noexcept;
 
     void clearState() noexcept
     {

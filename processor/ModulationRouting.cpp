@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "dsp/EngineMath.h"
+#include "processor/ControlChunk.h"
 
 namespace
 {
@@ -32,6 +33,32 @@ float modulated (const juce::NormalisableRange<float>& range, float value, float
     if (juce::exactlyEqual (offset, 0.0f))
         return value;
     return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (value) + offset));
+}
+
+// Adds one source's values times its depth ramp to the sum of each target. A depth settled at
+// exactly 0 is skipped: every source value is finite (the LFO shapes, the clamped envelope, the
+// macros' parameter values and ramped depths), so it would add +0 or -0, and a sum that starts at
+// +0 never becomes -0, so neither changes it.
+void addScaledTargets (ModulationTargets& targets, const float* scale, ControlChunk& chunk) noexcept
+{
+    const auto n = chunk.length;
+    for (size_t t = 0; t < ModulationTargets::numTargets; ++t)
+    {
+        auto& depth = targets.smoothers[t];
+        auto* sum = chunk.sums[t];
+        if (depth.isSmoothing())
+        {
+            for (int i = 0; i < n; ++i)
+                sum[i] += scale[i] * depth.getNextValue();
+            continue;
+        }
+
+        const auto d = depth.getTargetValue();
+        if (juce::exactlyEqual (d, 0.0f))
+            continue;
+        for (int i = 0; i < n; ++i)
+            sum[i] += scale[i] * d;
+    }
 }
 } // namespace
 
@@ -174,39 +201,40 @@ void KorvaLabAudioProcessor::decideIdleSources()
         modulation.macroIdle[m] = macros[m].isIdle();
 }
 
-void KorvaLabAudioProcessor::addSampleModulation (int sample, SampleSums& sums)
+void KorvaLabAudioProcessor::addChunkModulation (ControlChunk& chunk)
 {
-    sums.fill (0.0f);
+    const auto n = chunk.length;
+    for (auto& sum : chunk.sums)
+        std::fill (sum, sum + n, 0.0f);
 
+    float scale[ControlChunk::capacity];
     for (size_t l = 0; l < 2; ++l)
     {
+        auto& source = lfos[l];
         // An idle LFO still runs on, so that it is in phase when it wakes up.
         if (modulation.lfoIdle[l])
         {
-            lfos[l].lfo.skipSample();
+            source.lfo.skipSamples (n);
             continue;
         }
 
-        const auto y = lfos[l].lfo.nextSample();
-        const auto g = y * modulation.lfoDepthMultiplier[l] * lfos[l].depth.getNextValue();
-        for (size_t t = 0; t < sums.size(); ++t)
-            sums[t] += g * lfos[l].targets.smoothers[t].getNextValue();
+        source.lfo.fill (scale, n);
+        const auto multiplier = modulation.lfoDepthMultiplier[l];
+        for (int i = 0; i < n; ++i)
+            scale[i] = scale[i] * multiplier * source.depth.getNextValue();
+        addScaledTargets (source.targets, scale, chunk);
     }
 
     if (! modulation.envIdle)
-    {
-        const auto e = envelopeFollower.output[(size_t) sample];
-        for (size_t t = 0; t < sums.size(); ++t)
-            sums[t] += e * envelopeTargets.smoothers[t].getNextValue();
-    }
+        addScaledTargets (envelopeTargets, envelopeFollower.output.data() + chunk.start, chunk);
 
     for (size_t m = 0; m < 3; ++m)
     {
         if (modulation.macroIdle[m])
             continue;
 
-        const auto d = macros[m].value.getNextValue();
-        for (size_t t = 0; t < sums.size(); ++t)
-            sums[t] += d * macros[m].targets.smoothers[t].getNextValue();
+        for (int i = 0; i < n; ++i)
+            scale[i] = macros[m].value.getNextValue();
+        addScaledTargets (macros[m].targets, scale, chunk);
     }
 }

@@ -69,13 +69,8 @@ void KorvaLabAudioProcessor::updateNoiseBand (BlockContext& ctx)
 
     noise.noiseBandLow = e;
     noise.noiseBandHigh = h;
-    for (size_t c = 0; c < (size_t) ctx.numChannels; ++c)
-    {
-        noise.cutoffHighpass[c].setCutoffFrequency (e);
-        noise.cutoffLowpass[c].setCutoffFrequency (h);
-        noise.decayHighpass[c].setCutoffFrequency (e);
-        noise.decayLowpass[c].setCutoffFrequency (h);
-    }
+    noise.cutoffBand.setBand (e, h);
+    noise.decayBand.setBand (e, h);
 }
 
 void KorvaLabAudioProcessor::setNoiseTargets()

@@ -181,8 +181,8 @@ void KorvaLabAudioProcessor::runGranular (juce::AudioBuffer<float>& buffer, cons
 
     auto* left = buffer.getWritePointer (0);
     auto* right = ctx.numChannels > 1 ? buffer.getWritePointer (1) : left;
-    for (int i = 0; i < ctx.numSamples; ++i)
-        granular.processSample (left + i, right + i, ctx.numChannels);
+    granular.useScalarReference = useScalarReference;
+    granular.processBlock (left, right, ctx.numChannels, ctx.numSamples);
 
     g.granularRunning = true;
     g.granularWarmupCount = juce::jmax (0, g.granularWarmupCount - ctx.numSamples);
@@ -366,9 +366,8 @@ void KorvaLabAudioProcessor::resetDsp()
         filters.stageA[c].clearState();
         filters.stageB[c].clearState();
         filters.comb[c].clearState();
-        for (auto* f : { &noise.cutoffHighpass[c], &noise.cutoffLowpass[c], &noise.decayHighpass[c], &noise.decayLowpass[c] })
-            f->reset();
     }
+    noise.resetBandFilters();
     filters.clearFeedback();
     bassDryLowpass = {};
     bassWetLowpass = {};

@@ -16,6 +16,7 @@
 
 namespace korva { class PresetManager; }
 class PatchRandomizer;
+struct ControlChunk;
 
 class KorvaLabAudioProcessor : public juce::AudioProcessor
 {
@@ -152,9 +153,6 @@ private:
         enum : int { cutoffLeft, cutoffRight, combLeft, combRight, resonance, feedback, drive, burstLeft, burstRight, count };
     };
 
-    /** The per-sample modulation sums, in the order of ModulationTargets. */
-    using SampleSums = std::array<float, ModulationTargets::numTargets>;
-
     void cacheParameterPointers();
     void resolveEnvelopeRanges();
 
@@ -165,11 +163,23 @@ private:
     void runSamples (juce::dsp::AudioBlock<float>& upsampled, BlockContext&);
     /** The block's per-sample control values (controlFrames), and the modulation of volume and mix. */
     void runControl (BlockContext&);
+    // The control pass's steps over one stretch of host samples (ControlChunk)
+    void fillSmoothedSettings (ControlChunk&);
+    void writeDirectLanes (ControlChunk&, BlockContext&);
+    void makeNoisePair (ControlChunk&, const BlockContext&);
+    void setNoiseWidth (float width) noexcept;
+    void decideHoldTicks (ControlChunk&, const BlockContext&);
+    float holdGainOfRate (ControlChunk&, float holdRate) const noexcept;
+    void holdAndFilterNoise (ControlChunk&, const BlockContext&);
+    void glideCombBase (ControlChunk&, const BlockContext&);
+    void writeCutoffs (ControlChunk&, BlockContext&);
+    void writeExponents (ControlChunk&, int channel);
 
     // Modulation routing
     void setUpModulation (BlockContext&);
     void decideIdleSources();
-    void addSampleModulation (int sample, SampleSums&);
+    /** The chunk's modulation sums of every per-sample target. */
+    void addChunkModulation (ControlChunk&);
 
     // Noise-modulated cutoff
     void setUpNoiseSources (BlockContext&);
@@ -200,8 +210,10 @@ private:
 
     // Decay noise
     void setUpDecayNoise (BlockContext&);
-    float runDecayDetector (int sample, float ndLevelSum, const BlockContext&) noexcept;
-    float decayBurst (int channel, float envelopeTimesLevel) noexcept;
+    /** The decay energies of the chunk's samples (envelope times level, squared; 0 for none). */
+    void runDecayDetector (ControlChunk&, const BlockContext&) noexcept;
+    /** The burst lanes of the chunk's samples from its decay energies. */
+    void writeDecayBursts (const ControlChunk&, const BlockContext&) noexcept;
 
     // Output stages
     void handleGranularSwitch (BlockContext&);

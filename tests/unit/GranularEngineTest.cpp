@@ -32,12 +32,18 @@ namespace
         engine.reset();
     }
 
-    void process (GranularEngine& engine, juce::AudioBuffer<float>& buffer)
+    /** Runs a buffer through the engine in blocks of `blockSize` (the whole buffer when 0). */
+    void process (GranularEngine& engine, juce::AudioBuffer<float>& buffer, int blockSize = 0)
     {
         auto* left = buffer.getWritePointer (0);
         auto* right = buffer.getWritePointer (buffer.getNumChannels() > 1 ? 1 : 0);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            engine.processSample (left + i, right + i, buffer.getNumChannels());
+        const auto numSamples = buffer.getNumSamples();
+        const auto step = blockSize > 0 ? blockSize : numSamples;
+        for (int start = 0; start < numSamples; start += step)
+        {
+            const auto n = std::min (step, numSamples - start);
+            engine.processBlock (left + start, right + start, buffer.getNumChannels(), n);
+        }
     }
 
     juce::AudioBuffer<float> impulseResponse (const Settings& s, int numSamples)
@@ -164,8 +170,7 @@ TEST (GranularEngine, MixRampsOverTwentyMilliseconds)
     for (int i = 0; i < ones.getNumSamples(); ++i)
         ones.setSample (0, i, 1.0f);
     auto* x = ones.getWritePointer (0);
-    for (int i = 0; i < ones.getNumSamples(); ++i)
-        engine.processSample (x + i, x + i, 1);
+    engine.processBlock (x, x, 1, ones.getNumSamples());
 
     // The dry part falls along the cosine law, reaching silence after 960 samples.
     EXPECT_NEAR (x[479], std::cos (0.5f * juce::MathConstants<float>::halfPi), 1.0e-3f);
@@ -200,8 +205,7 @@ TEST (GranularEngine, MonoUsesOnlyTheFirstChannel)
     testsignals::fillNoise (input, 0.5f);
     float untouched = 123.0f;
     auto* x = input.getWritePointer (0);
-    for (int i = 0; i < input.getNumSamples(); ++i)
-        engine.processSample (x + i, &untouched, 1);
+    engine.processBlock (x, &untouched, 1, input.getNumSamples());
 
     EXPECT_EQ (untouched, 123.0f);
     EXPECT_TRUE (std::all_of (engine.buffers[1].begin(), engine.buffers[1].end(), [] (float v) { return juce::exactlyEqual (v, 0.0f); }));
@@ -239,7 +243,7 @@ TEST (GranularEngine, UnpreparedEngineLeavesTheSignalAlone)
 {
     GranularEngine engine;
     float left = 0.25f, right = -0.5f;
-    engine.processSample (&left, &right, 2);
+    engine.processBlock (&left, &right, 2, 1);
     EXPECT_EQ (left, 0.25f);
     EXPECT_EQ (right, -0.5f);
 }
@@ -281,7 +285,7 @@ TEST (GranularEngine, GrainsKeepTheirPitchFarBehindTheWritePosition)
         {
             float l = noise.nextFloat() - 0.5f, r = noise.nextFloat() - 0.5f;
             std::array<GranularEngine::Grain, GranularEngine::maxGrains> before = engine.grains;
-            engine.processSample (&l, &r, 2);
+            engine.processBlock (&l, &r, 2, 1);
 
             for (size_t k = 0; k < engine.grains.size(); ++k)
             {
@@ -295,5 +299,82 @@ TEST (GranularEngine, GrainsKeepTheirPitchFarBehindTheWritePosition)
 
         EXPECT_GT (grainsMeasured, 20) << sampleRate;
         EXPECT_LT (worstError, 1.0e-3) << sampleRate;
+    }
+}
+
+TEST (GranularEngine, BlockFormMatchesThePerSampleFormBitForBit)
+{
+    // The per-sample form is the engine as it was before the block form; every case must come out
+    // the same to the last bit, however the blocks fall: grains spawned, finished and re-used
+    // within a block, echo taps shorter than a block, grains reading what the same block wrote (a
+    // low rate with the shortest echo), reads across the buffer's wrap (a low rate wraps within
+    // seconds), ramps of every smoothed setting, and a mono engine.
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        int numChannels;
+        Settings settings;
+        float echoDelaySamples;   // 0: the tempo's
+        int blockSize;
+    };
+    const Case cases[] {
+        { "default",              48000.0, 2, { 1.0f, 0.0f, 0.0f },            0.0f,   512 },
+        { "feedback and spray",   48000.0, 2, { 0.7f, 0.9f, 250.0f, 0, 240.0f }, 0.0f, 333 },
+        { "one-sample blocks",    48000.0, 2, { 0.5f, 0.6f, 100.0f },          0.0f,     1 },
+        { "shortest echo",        48000.0, 2, { 1.0f, 0.95f, 50.0f },          3.0f,  4096 },
+        { "wraps at a low rate",   8000.0, 2, { 1.0f, 0.8f, 250.0f, 5, 40.0f }, 0.0f,  1000 },
+        { "grains within a block", 8000.0, 2, { 1.0f, 0.9f, 0.0f },            3.0f,  4096 },
+        { "mono",                 44100.0, 1, { 0.8f, 0.7f, 120.0f },          0.0f,   256 },
+    };
+
+    for (const auto& c : cases)
+    {
+        GranularEngine block, reference;
+        for (auto* engine : { &block, &reference })
+        {
+            engine->prepare (c.sampleRate, c.numChannels);
+            engine->pitchSpreadSemitones = 0.2f;
+            engine->panSpread = 0.5f;
+            engine->mix = c.settings.mix;
+            engine->feedback = c.settings.feedback;
+            engine->sprayMs = c.settings.sprayMs;
+            engine->setEchoDelay (c.echoDelaySamples > 0.0f ? c.echoDelaySamples
+                                                            : GranularEngine::noteDelayInSamples (c.settings.delayChoice, c.settings.bpm, c.sampleRate));
+            engine->lfo.increment = (c.settings.bpm / 60.0f * 2.0f) / (float) engine->lfo.sampleRate;
+            engine->reset();
+        }
+        reference.useScalarReference = true;
+
+        juce::AudioBuffer<float> blockOut (c.numChannels, (int) (6.0 * c.sampleRate)), referenceOut;
+        testsignals::fillNoise (blockOut, 0.8f);
+        referenceOut.makeCopyOf (blockOut);
+
+        // Three stretches with the settings moving between them, as the owner moves them per block.
+        const auto third = blockOut.getNumSamples() / 3;
+        for (int part = 0; part < 3; ++part)
+        {
+            juce::AudioBuffer<float> blockPart (blockOut.getArrayOfWritePointers(), c.numChannels, part * third, third);
+            juce::AudioBuffer<float> referencePart (referenceOut.getArrayOfWritePointers(), c.numChannels, part * third, third);
+            process (block, blockPart, c.blockSize);
+            process (reference, referencePart, 1);
+
+            for (auto* engine : { &block, &reference })
+            {
+                engine->mix = 1.0f - 0.4f * (float) part;
+                engine->grainMixSmoother.setTargetValue (engine->mix);
+                engine->feedback = 0.3f * (float) part;
+                engine->grainFeedbackSmoother.setTargetValue (engine->feedback);
+                engine->sprayMs = 80.0f * (float) part;
+                engine->setEchoDelay (engine->delaySamples * 0.7f + 5.0f);
+            }
+        }
+
+        for (int ch = 0; ch < c.numChannels; ++ch)
+            for (int i = 0; i < blockOut.getNumSamples(); ++i)
+                ASSERT_EQ (blockOut.getSample (ch, i), referenceOut.getSample (ch, i)) << c.name << ", channel " << ch << ", sample " << i;
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (block.buffers[ch], reference.buffers[ch]) << c.name;
     }
 }

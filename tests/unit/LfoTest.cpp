@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -329,5 +330,34 @@ TEST (Lfo, SkippingSamplesKeepsPhaseAndRandomValuesInStep)
         EXPECT_EQ (a.phase, b.phase) << wave;
         EXPECT_EQ (a.heldValue, b.heldValue) << wave;
         EXPECT_EQ (a.nextSample(), wave >= 2 && wave <= 4 ? b.nextSample() : b.shapeAt (b.phase)) << wave;
+    }
+}
+
+TEST (Lfo, BlocksGiveTheSamplesOfThePerSampleCalls)
+{
+    // fill() and skipSamples() have their own loops per shape; blocks of every length must leave
+    // each shape on exactly the per-sample values, phase and random draws.
+    for (int wave = 0; wave < Lfo::numWaves; ++wave)
+    {
+        auto perSample = preparedLfo (wave, 13.0f, 321);
+        auto blocks = perSample;
+
+        std::vector<float> block (97);
+        for (int length = 1, n = 0; n < 40; ++n, length = length * 7 % 97 + 1)
+        {
+            if (n % 4 == 3)
+            {
+                blocks.skipSamples (length);
+                for (int i = 0; i < length; ++i)
+                    perSample.skipSample();
+                continue;
+            }
+
+            blocks.fill (block.data(), length);
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (block[(size_t) i], perSample.nextSample()) << "wave " << wave << ", block " << n << ", sample " << i;
+        }
+        EXPECT_EQ (blocks.phase, perSample.phase) << wave;
+        EXPECT_EQ (blocks.output, perSample.output) << wave;
     }
 }

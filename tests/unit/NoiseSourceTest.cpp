@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -493,6 +494,34 @@ TEST (NoiseSource, SameSeedSamePreparationSameSamples)
 
     auto other = makeSource (white, 96000.0, 0xFEED2);
     EXPECT_NE (first, run (other));
+}
+
+TEST (NoiseSource, BlockFillIsTheSampleSequenceBitForBit)
+{
+    // fill() runs its own copy of the generator; every type, block lengths from 1 up and type
+    // switches between blocks must leave it on exactly the per-sample sequence and state.
+    const auto bits = [] (float x) { juce::uint32 b; std::memcpy (&b, &x, sizeof b); return b; };
+    auto perSample = makeSource (white, 96000.0, 0xC0FFEE);
+    auto blocks = makeSource (white, 96000.0, 0xC0FFEE);
+    std::vector<float> block (700);
+    int length = 1;
+    for (int type : { white, pink, brown, crackle, pink, white, brown, crackle, white })
+    {
+        for (auto* n : { &perSample, &blocks })
+        {
+            n->type = type;
+            n->density = 0.9f;
+            n->updateCrackle();
+        }
+        for (int b = 0; b < 6; ++b, length = length * 3 % 691 + 1)
+        {
+            blocks.fill (block.data(), length);
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (bits (block[(size_t) i]), bits (perSample.nextSample()))
+                    << "type " << type << ", sample " << i << " of " << length;
+        }
+    }
+    EXPECT_EQ (blocks.random.getSeed(), perSample.random.getSeed());
 }
 
 TEST (NoiseSource, CrackleDrawsTwoValuesPerSampleAndFourPerClick)
