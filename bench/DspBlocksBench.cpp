@@ -114,6 +114,49 @@ BENCHMARK (BM_CleanModel)
     ->Args ({ 48000, 0, 0, 4000 })
     ->Args ({ 48000, 1, 0, 4000 });
 
+// Both channels of the Clean model with their own cutoff on every sample, as the engine's filter
+// section runs them: two MultimodeFilters one after the other (pair 0) or one MultimodeFilterPair
+// (pair 1). "per_sample" is per stereo sample.
+static void BM_CleanModelStereo (benchmark::State& state)
+{
+    const double fs = (double) state.range (0);
+    const bool usePair = state.range (1) != 0;
+    const float q = (float) state.range (2) / 1000.0f;
+    MultimodeFilter left, right;
+    left.prepare (fs);
+    right.prepare (fs);
+    MultimodeFilterPair pair;
+    pair.load (left, right);
+    const auto xl = whiteNoise (0.5f, 1), xr = whiteNoise (0.5f, 4);
+    const auto cutoffs = modulatedCutoffs (true);
+    state.SetLabel (std::string (usePair ? "pair" : "two filters") + ", q " + std::to_string (q).substr (0, 5));
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (size_t i = 0; i < (size_t) blockSize; ++i)
+        {
+            const auto cr = cutoffs[(i + 7) % (size_t) blockSize];
+            if (usePair)
+            {
+                pair.setParameters (filterlanes::pairOf (cutoffs[i], cr), filterlanes::pairOf (q, q));
+                float l, r;
+                filterlanes::split (pair.processSample (filterlanes::pairOf (xl[i], xr[i])), l, r);
+                sum += l + r;
+            }
+            else
+            {
+                filtermodels::setCleanModelParameters (left, left, cutoffs[i], q, false);
+                filtermodels::setCleanModelParameters (right, right, cr, q, false);
+                sum += left.processSample (xl[i]) + right.processSample (xr[i]);
+            }
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    reportPerSample (state, blockSize);
+}
+BENCHMARK (BM_CleanModelStereo)->ArgsProduct ({ { 96000 }, { 0, 1 }, { 707, 4000 } });
+
 static void BM_CombModel (benchmark::State& state)
 {
     const double fs = (double) state.range (0);
@@ -161,6 +204,45 @@ static void BM_BiteModel (benchmark::State& state)
     reportPerSample (state, blockSize);
 }
 BENCHMARK (BM_BiteModel)->ArgsProduct ({ { 48000, 96000, 192000 }, { 1 } })->Args ({ 48000, 0 });
+
+// Both channels of the Bite model with their own cutoff on every sample: processSample on each
+// channel (stereo 0, the scalar reference) or processStereo on both at once (stereo 1).
+// "per_sample" is per stereo sample.
+static void BM_BiteModelStereo (benchmark::State& state)
+{
+    const double fs = (double) state.range (0);
+    const bool stereo = state.range (1) != 0;
+    BiteFilter bite;
+    bite.prepare (fs, 2);
+    const auto xl = whiteNoise (0.5f, 3), xr = whiteNoise (0.5f, 5);
+    const auto cutoffs = modulatedCutoffs (true);
+    state.SetLabel (stereo ? "both channels at once" : "one channel after the other");
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (size_t i = 0; i < (size_t) blockSize; ++i)
+        {
+            const auto cr = cutoffs[(i + 7) % (size_t) blockSize];
+            if (stereo)
+            {
+                filtermodels::setBiteModelParametersStereo (bite, cutoffs[i], cr, 4.0f);
+                float l, r;
+                filterlanes::split (bite.processStereo (filterlanes::pairOf (xl[i], xr[i])), l, r);
+                sum += l + r;
+            }
+            else
+            {
+                filtermodels::setBiteModelParameters (bite, 0, cutoffs[i], 4.0f);
+                filtermodels::setBiteModelParameters (bite, 1, cr, 4.0f);
+                sum += bite.processSample (0, xl[i]) + bite.processSample (1, xr[i]);
+            }
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    reportPerSample (state, blockSize);
+}
+BENCHMARK (BM_BiteModelStereo)->ArgsProduct ({ { 96000 }, { 0, 1 } });
 
 //==============================================================================
 // The engine's drive stage around the Waveshaper (two shaper evaluations per sample), drive in

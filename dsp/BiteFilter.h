@@ -11,6 +11,8 @@
 // doubles, except the band-pass node's tanh, which is xsimd's vector tanh (within a few units in
 // the last place of the library's scalar one). processSample() is the one-channel form.
 
+#include "dsp/FilterLanes.h"
+
 #include <xsimd/xsimd.hpp>
 
 #include <algorithm>
@@ -23,10 +25,11 @@ struct BiteFilter
     static constexpr int highCut = 2;  // low-pass output
     static constexpr int maxChannels = 2;
 
+    /** One biquad's two state variables for both channels, each a register's worth. */
     struct BiquadState
     {
-        double z1 = 0.0;
-        double z2 = 0.0;
+        alignas (16) double z1[maxChannels] {};
+        alignas (16) double z2[maxChannels] {};
     };
 
     double sampleRate = 44100.0;
@@ -41,8 +44,7 @@ struct BiteFilter
     alignas (16) double s1[maxChannels] {};
     alignas (16) double s2[maxChannels] {};
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    BiquadState biquadState1[maxChannels] {};
-    BiquadState biquadState2[maxChannels] {};
+    BiquadState biquadState1, biquadState2;
     alignas (16) double dcState[maxChannels] {};
 
     //==============================================================================
@@ -83,8 +85,8 @@ struct BiteFilter
         for (int c = 0; c < maxChannels; ++c)
         {
             s1[c] = s2[c] = 0.0;
-            biquadState1[c] = {};
-            biquadState2[c] = {};
+            biquadState1.z1[c] = biquadState1.z2[c] = 0.0;
+            biquadState2.z1[c] = biquadState2.z2[c] = 0.0;
             dcState[c] = 0.0;
             crossfadeRemaining[c] = 0;
         }
@@ -133,24 +135,30 @@ struct BiteFilter
         dc = (1.0 - dcCoefficient) * dc + dcCoefficient * y;
         y -= dc;
 
-        double c = biquad (biquadState1[channel], y);
+        double c = biquad (biquadState1, channel, y);
         c = std::clamp (c, -1.0, 1.0);
         const double c2 = c * c;
         c = c - 0.1768 * c2 * c2 * c;
 
-        return (float) biquad (biquadState2[channel], c);
+        return (float) biquad (biquadState2, channel, c);
     }
 
     /** processSample() on both channels at once, in place (a mono owner passes silence as the right
         channel and ignores it). */
     inline void processStereo (float& left, float& right) noexcept
     {
+        filterlanes::split (processStereo (filterlanes::pairOf (left, right)), left, right);
+    }
+
+    /** processSample() on both channels at once: lane 0 left, lane 1 right. */
+    inline filterlanes::Floats processStereo (filterlanes::Floats input) noexcept
+    {
         const auto gc = Pair::load_aligned (g);
         const auto kc = Pair::load_aligned (k);
         auto S1 = Pair::load_aligned (s1);
         auto S2 = Pair::load_aligned (s2);
 
-        const auto u = xsimd::min (xsimd::max (pairOf (left, right), Pair (-1.0)), Pair (1.0));
+        const auto u = xsimd::min (xsimd::max (filterlanes::toDoubles (input), Pair (-1.0)), Pair (1.0));
         const auto hp = (u - (kc + gc) * S1 - S2) / (1.0 + gc * kc + gc * gc);
         const auto gh = hp * gc;
         const auto a = gh + S1;
@@ -187,10 +195,7 @@ struct BiteFilter
         const auto c2 = c * c;
         c = c - 0.1768 * c2 * c2 * c;
 
-        alignas (16) double out[maxChannels];
-        biquad (biquadState2, c).store_aligned (out);
-        left = (float) out[0];
-        right = (float) out[1];
+        return filterlanes::toFloats (biquad (biquadState2, c));
     }
 
 private:
@@ -211,25 +216,16 @@ private:
         return Pair::load_aligned (v);
     }
 
-    static inline Pair pairOf (double left, double right) noexcept
-    {
-        alignas (16) const double v[maxChannels] { left, right };
-        return Pair::load_aligned (v);
-    }
-
     static inline Pair select (int m, Pair hp, Pair bp, Pair lp) noexcept
     {
         return m == lowCut ? hp : (m == bandPass ? bp : lp);
     }
 
-    inline Pair biquad (BiquadState (&s)[maxChannels], Pair x) const noexcept
+    inline Pair biquad (BiquadState& s, Pair x) const noexcept
     {
-        const auto o = b0 * x + pairOf (s[0].z1, s[1].z1);
-        alignas (16) double z1[maxChannels], z2[maxChannels];
-        (b1 * x - a1 * o + pairOf (s[0].z2, s[1].z2)).store_aligned (z1);
-        (b2 * x - a2 * o).store_aligned (z2);
-        for (int c = 0; c < maxChannels; ++c)
-            s[c] = { z1[c], z2[c] };
+        const auto o = b0 * x + Pair::load_aligned (s.z1);
+        (b1 * x - a1 * o + Pair::load_aligned (s.z2)).store_aligned (s.z1);
+        (b2 * x - a2 * o).store_aligned (s.z2);
         return o;
     }
 
@@ -238,11 +234,11 @@ private:
         return m == lowCut ? hp : (m == bandPass ? bp : lp);
     }
 
-    inline double biquad (BiquadState& s, double x) const noexcept
+    inline double biquad (BiquadState& s, int channel, double x) const noexcept
     {
-        const double o = b0 * x + s.z1;
-        s.z1 = b1 * x - a1 * o + s.z2;
-        s.z2 = b2 * x - a2 * o;
+        const double o = b0 * x + s.z1[channel];
+        s.z1[channel] = b1 * x - a1 * o + s.z2[channel];
+        s.z2[channel] = b2 * x - a2 * o;
         return o;
     }
 };

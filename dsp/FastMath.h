@@ -71,18 +71,20 @@ inline Value sineOfQuarterTurn (Value a) noexcept
 /** tan(a) for a in [0, pi/2), within a few parts in 1e15 of std::tan: a rational fit over the
     first eighth of a turn, and tan(a) = 1 / tan(pi/2 - a) above it. The filters recompute it for
     every sample while the noise moves their cutoff, where the library call cost a fifth of the
-    engine. */
+    engine. The fit over the eighth turn is written once for a double and for a register of doubles
+    (the filters set both channels at once). */
+template <typename Value>
+inline Value tangentOfEighthTurn (Value x) noexcept
+{
+    const Value z = x * x;
+    const Value p = (z * -1.30936939181383777646e4 + 1.15351664838587416140e6) * z - 1.79565251976484877988e7;
+    const Value q = (((z + 1.36812963470692954678e4) * z - 1.32089234440210967447e6) * z
+                     + 2.50083801823357915839e7) * z - 5.38695755929454629881e7;
+    return x + x * z * p / q;
+}
+
 inline double tangentBelowQuarterTurn (double a) noexcept
 {
-    const auto eighthTurn = [] (double x)
-    {
-        const double z = x * x;
-        const double p = (-1.30936939181383777646e4 * z + 1.15351664838587416140e6) * z - 1.79565251976484877988e7;
-        const double q = (((z + 1.36812963470692954678e4) * z - 1.32089234440210967447e6) * z
-                          + 2.50083801823357915839e7) * z - 5.38695755929454629881e7;
-        return x + x * z * p / q;
-    };
-
     constexpr double quarterPi = 0.78539816339744830962, halfPi = 1.5707963267948966;
-    return a <= quarterPi ? eighthTurn (a) : 1.0 / eighthTurn (halfPi - a);
+    return a <= quarterPi ? tangentOfEighthTurn (a) : 1.0 / tangentOfEighthTurn (halfPi - a);
 }

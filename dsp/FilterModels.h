@@ -17,10 +17,16 @@
 //       model 2 -> setBiteModelParameters (bite, c, cutoffHz, q)
 //
 // applyResonanceSoftClip is the soft limiter that follows every model.
+//
+// While nothing fades and both channels are there, the processor runs the channels side by side
+// instead (runSteadyFilterSection): MultimodeFilterPair for the Clean model,
+// setBiteModelParametersStereo with BiteFilter::processStereo for the Bite model, and the lane form
+// of applyResonanceSoftClip, each the same arithmetic per lane as the one-channel form.
 
 #include "dsp/BiteFilter.h"
 #include "dsp/FastMath.h"
 #include "dsp/CombFilter.h"
+#include "dsp/FilterLanes.h"
 #include "dsp/MultimodeFilter.h"
 
 #include <juce_core/juce_core.h>
@@ -131,13 +137,29 @@ inline void setCombModelParameters (CombFilter& comb, float cutoffHz, float q) n
     comb.feedback = std::clamp (0.66f + 0.31f * std::sqrt (resonanceFraction (q)), 0.0f, 0.97f);
 }
 
+/** The Bite model's damping for a resonance q (the same for both channels). */
+inline double biteDamping (const BiteFilter& bite, float q) noexcept
+{
+    const double r = std::clamp (((double) q - 0.1) / 9.9, 0.0, 1.0);
+    return 1.0 / (12.0 * r * r + (bite.mode == BiteFilter::bandPass ? 0.5 : 0.7071));
+}
+
 /** The Bite model of setFilterModelParameters, in double precision. */
 inline void setBiteModelParameters (BiteFilter& bite, int channel, float cutoffHz, float q) noexcept
 {
     const double f = std::clamp ((double) cutoffHz / bite.sampleRate, 0.00001, 0.49);
-    const double r = std::clamp (((double) q - 0.1) / 9.9, 0.0, 1.0);
     bite.g[channel] = tangentBelowQuarterTurn (3.141592653589793 * f);
-    bite.k[channel] = 1.0 / (12.0 * r * r + (bite.mode == BiteFilter::bandPass ? 0.5 : 0.7071));
+    bite.k[channel] = biteDamping (bite, q);
+}
+
+/** setBiteModelParameters for both channels at once (the same arithmetic per lane). */
+inline void setBiteModelParametersStereo (BiteFilter& bite, float leftCutoffHz, float rightCutoffHz, float q) noexcept
+{
+    using namespace filterlanes;
+    const auto f = clampLanes (pairOf ((double) leftCutoffHz, (double) rightCutoffHz) / bite.sampleRate,
+                               Doubles (0.00001), Doubles (0.49));
+    tangentLanes (3.141592653589793 * f).store_aligned (bite.g);
+    bite.k[0] = bite.k[1] = biteDamping (bite, q);
 }
 
 } // namespace filtermodels
@@ -151,4 +173,15 @@ inline float applyResonanceSoftClip (float amount, float y) noexcept
 
     const float c = std::copysign (2.0f + 2.0f * std::tanh ((std::abs (y) - 2.0f) * 0.5f), y);
     return y + (c - y) * amount;
+}
+
+/** applyResonanceSoftClip on both channels' lanes; only a sample beyond ±2 needs the limiter. */
+inline filterlanes::Floats applyResonanceSoftClip (float amount, filterlanes::Floats y) noexcept
+{
+    if (amount <= 0.0f || xsimd::all (xsimd::abs (y) <= 2.0f))
+        return y;
+
+    float left, right;
+    filterlanes::split (y, left, right);
+    return filterlanes::pairOf (applyResonanceSoftClip (amount, left), applyResonanceSoftClip (amount, right));
 }

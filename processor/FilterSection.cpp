@@ -1,5 +1,6 @@
 // The filter section's switches and its models. Every switch cross-fades: the model over 24 ms,
-// the slope over 3 ms, the type inside each filter over 3 ms.
+// the slope over 3 ms, the type inside each filter over 3 ms. Samples during a fade take the
+// per-channel path; the rest of the block runs both channels at once, with the same results.
 #include "processor/PluginProcessor.h"
 
 #include "dsp/FilterModels.h"
@@ -9,6 +10,59 @@ namespace
 using filtermodels::clean;
 using filtermodels::comb;
 using filtermodels::bite;
+using filterlanes::Floats;
+using filterlanes::pairOf;
+
+/** The filter section's sub-samples of the host samples [begin, end) while nothing fades, both
+    channels at once: per host sample `setParameters (i, q)`, then per sub-sample the feedback into
+    the model, `process (x)`, the loudness compensation and soft clip, and the feedback path's
+    low-pass and DC blocker. Per lane the arithmetic of runFilterFrames with no fade running. */
+template <typename SetParameters, typename Process>
+void runSteadyFrames (FilterSectionState& filters, float* const* channels, int begin, int end, int factor,
+                      const float* resonances, const float* feedbacks, SetParameters&& setParameters,
+                      Process&& process) noexcept
+{
+    auto lowpass = pairOf (filters.feedbackLowpass[0], filters.feedbackLowpass[1]);
+    auto previous = pairOf (filters.feedbackPrevious[0], filters.feedbackPrevious[1]);
+    auto signal = pairOf (filters.feedbackSignal[0], filters.feedbackSignal[1]);
+    const Floats lowpassCoefficient (filters.feedbackLowpassCoefficient);
+    const Floats dcCoefficient (filters.feedbackDcCoefficient);
+    float gainQ = -1.0f, gain = 1.0f;
+
+    for (int i = begin; i < end; ++i)
+    {
+        const auto q = resonances[i];
+        const auto softClip = juce::jlimit (0.0f, 1.0f, (q - 2.0f) * 0.5f);
+        if (! juce::exactlyEqual (q, gainQ))
+        {
+            gainQ = q;
+            gain = filtermodels::resonanceGainCompensation (filters.currentModel, q);
+        }
+        setParameters (i, q);
+
+        const auto feedback = feedbacks[i];
+        const bool fed = ! juce::exactlyEqual (feedback, 0.0f);
+        for (auto index = i * factor; index < (i + 1) * factor; ++index)
+        {
+            auto x = pairOf (channels[0][index], channels[1][index]);
+            if (fed)
+                x += fastTanhLanes (signal) * feedback;
+
+            const auto y = process (x);
+            const auto out = gain * applyResonanceSoftClip (softClip, y);
+
+            lowpass += (y - lowpass) * lowpassCoefficient;
+            signal = dcCoefficient * signal + lowpass - previous;
+            previous = lowpass;
+
+            filterlanes::split (out, channels[0][index], channels[1][index]);
+        }
+    }
+
+    filterlanes::split (lowpass, filters.feedbackLowpass[0], filters.feedbackLowpass[1]);
+    filterlanes::split (previous, filters.feedbackPrevious[0], filters.feedbackPrevious[1]);
+    filterlanes::split (signal, filters.feedbackSignal[0], filters.feedbackSignal[1]);
+}
 } // namespace
 
 void KorvaLabAudioProcessor::setUpFilterSwitches (BlockContext& ctx)
@@ -134,7 +188,10 @@ void KorvaLabAudioProcessor::runFilterSection (float* const* channels, int numCh
     const auto* feedbacks = controlFrames.getReadPointer (ControlLane::feedback);
     float gainQ = -1.0f, modelGain[3] { 1.0f, 1.0f, 1.0f };  // the loudness compensation only moves with Q
 
-    for (int i = 0; i < numSamples; ++i)
+    // Fades start only between blocks: once they have all run out, the rest of the block takes
+    // the steady path.
+    int i = 0;
+    for (; i < numSamples && ! filterSectionIsSteady (numChannels); ++i)
     {
         const auto q = resonances[i];
         const auto softClip = juce::jlimit (0.0f, 1.0f, (q - 2.0f) * 0.5f);
@@ -155,6 +212,89 @@ void KorvaLabAudioProcessor::runFilterSection (float* const* channels, int numCh
         }
 
         runFilterFrames (channels, numChannels, i * oversamplingFactor, feedbacks[i], softClip, modelGain);
+    }
+
+    if (i < numSamples)
+        runSteadyFilterSection (channels, i, numSamples, slopeSelects24);
+}
+
+bool KorvaLabAudioProcessor::filterSectionIsSteady (int numChannels) const noexcept
+{
+    const auto fadeEnded = [] (const std::array<MultimodeFilter, 2>& stage)
+    { return stage[0].crossfadeRemaining == 0 && stage[1].crossfadeRemaining == 0; };
+
+    return numChannels == 2 && ! filters.modelFadeRunning() && ! filters.slopeFadeRunning()
+        && (filters.currentModel != clean
+            || (fadeEnded (filters.stageA) && (! filters.slope24 || fadeEnded (filters.stageB))));
+}
+
+void KorvaLabAudioProcessor::runSteadyFilterSection (float* const* channels, int begin, int end,
+                                                     bool slopeSelects24) noexcept
+{
+    const auto* resonances = controlFrames.getReadPointer (ControlLane::resonance);
+    const auto* feedbacks = controlFrames.getReadPointer (ControlLane::feedback);
+    const auto run = [&] (auto&& setParameters, auto&& process)
+    { runSteadyFrames (filters, channels, begin, end, oversamplingFactor, resonances, feedbacks, setParameters, process); };
+    const bool libraryTanh = useScalarReference;
+
+    if (filters.currentModel == clean)
+    {
+        const auto* left = controlFrames.getReadPointer (ControlLane::cutoffLeft);
+        const auto* right = controlFrames.getReadPointer (ControlLane::cutoffRight);
+        const bool slope24 = filters.slope24, stageBInUse = slope24 || slopeSelects24;
+        MultimodeFilterPair a, b;
+        a.load (filters.stageA[0], filters.stageA[1]);
+        if (stageBInUse)
+            b.load (filters.stageB[0], filters.stageB[1]);
+
+        // Stage B follows the cutoff only while 24 dB is selected (it keeps what it had otherwise).
+        run ([&] (int i, float q)
+             {
+                 a.setParameters (pairOf (left[i], right[i]), pairOf (q, q));
+                 if (slopeSelects24)
+                     b.setCutoffFrom (a);
+             },
+             [&] (Floats x)
+             {
+                 const auto y = a.processSample (x);
+                 return slope24 ? b.processSample (y) : y;
+             });
+
+        a.store (filters.stageA[0], filters.stageA[1]);
+        if (stageBInUse)
+            b.store (filters.stageB[0], filters.stageB[1]);
+    }
+    else if (filters.currentModel == bite)
+    {
+        const auto* left = controlFrames.getReadPointer (ControlLane::cutoffLeft);
+        const auto* right = controlFrames.getReadPointer (ControlLane::cutoffRight);
+        auto& biteFilter = filters.bite;
+        run ([&] (int i, float q) { filtermodels::setBiteModelParametersStereo (biteFilter, left[i], right[i], q); },
+             [&] (Floats x)
+             {
+                 if (! libraryTanh)
+                     return biteFilter.processStereo (x);
+                 float l, r;
+                 filterlanes::split (x, l, r);
+                 return pairOf (biteFilter.processSample (0, l), biteFilter.processSample (1, r));
+             });
+    }
+    else if (filters.currentModel == comb)
+    {
+        const auto* left = controlFrames.getReadPointer (ControlLane::combLeft);
+        const auto* right = controlFrames.getReadPointer (ControlLane::combRight);
+        auto& combs = filters.comb;
+        run ([&] (int i, float q)
+             {
+                 filtermodels::setCombModelParameters (combs[0], left[i], q);
+                 filtermodels::setCombModelParameters (combs[1], right[i], q);
+             },
+             [&] (Floats x)
+             {
+                 float l, r;
+                 filterlanes::split (x, l, r);
+                 return pairOf (combs[0].processSample (l), combs[1].processSample (r));
+             });
     }
 }
 

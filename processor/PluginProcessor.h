@@ -194,6 +194,10 @@ private:
     void runDriveStage (float* const* channels, int numChannels, int numSamples) noexcept;
     /** The filter section on the oversampled block, in place, following controlFrames. */
     void runFilterSection (float* const* channels, int numChannels, int numSamples, bool slopeSelects24) noexcept;
+    /** True when no model, slope or mode fade runs and both channels are there: the section may
+        then run both channels at once (runSteadyFilterSection) for the rest of the block. */
+    bool filterSectionIsSteady (int numChannels) const noexcept;
+    void runSteadyFilterSection (float* const* channels, int begin, int end, bool slopeSelects24) noexcept;
     /** One host sample's sub-samples through the filter section (feedback, the current and any
         pending model, loudness compensation and soft clip), in place, from index `first`. */
     void runFilterFrames (float* const* channels, int numChannels, int first, float feedback, float softClip,
