@@ -10,6 +10,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <xsimd/xsimd.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -216,12 +218,59 @@ private:
 
     void fillCrackle (float* out, int numSamples) noexcept
     {
+        // The voices as lanes, four at a time: a silent voice contributes an exact zero, which
+        // leaves the sum as it is (the sum starts at +0 and is never -0), and the sum still adds
+        // the voices one after the other in their order.
+        using Lanes = xsimd::make_sized_batch_t<float, 4>;
+        static_assert (numVoices % Lanes::size == 0);
+        alignas (16) float amplitude[numVoices], envelope[numVoices], contribution[numVoices];
+        for (int v = 0; v < numVoices; ++v)
+        {
+            amplitude[v] = voices[v].amplitude;
+            envelope[v] = voices[v].envelope;
+        }
+
         BlockRandom r (random);
+        const Lanes decay (crackleDecay), silence (0.0001f), zero (0.0f);
         for (int i = 0; i < numSamples; ++i)
         {
             r.nextFloat();  // the draw every type makes
-            out[i] = nextCrackle (r);
+            if (crackleProbability > r.nextFloat())
+                startClick (r, amplitude[nextVoice], envelope[nextVoice]);
+
+            for (int v = 0; v < numVoices; v += Lanes::size)
+            {
+                const auto e = Lanes::load_aligned (envelope + v);
+                const auto sounding = e > silence;
+                xsimd::select (sounding, e * Lanes::load_aligned (amplitude + v), zero).store_aligned (contribution + v);
+                xsimd::select (sounding, e * decay, zero).store_aligned (envelope + v);
+            }
+            float sum = 0.0f;
+            for (auto c : contribution)
+                sum += c;
+            out[i] = shapeCrackle (sum);
         }
+
+        for (int v = 0; v < numVoices; ++v)
+            voices[v] = { amplitude[v], envelope[v] };
+    }
+
+    /** A new click on the next voice of the pool, drawing its sign and size from `generator`. */
+    template <typename Generator>
+    void startClick (Generator& generator, float& amplitude, float& envelope) noexcept
+    {
+        nextVoice = (nextVoice + 1) % numVoices;
+        const float sign = generator.nextFloat() < 0.5f ? -1.0f : 1.0f;
+        const float m = generator.nextFloat();
+        amplitude = sign * std::pow (m, crackleAmpExponent) * crackleAmpScale;
+        envelope = 1.0f;
+    }
+
+    static float shapeCrackle (float sum) noexcept
+    {
+        // Between clicks every voice is silent; tanh(+-0) is the zero itself, without the call.
+        const float drive = 1.6f * sum;
+        return juce::exactlyEqual (drive, 0.0f) ? drive : std::tanh (drive);
     }
 
     /** One crackle sample, drawing from `random` (juce::Random or a BlockRandom). */
@@ -231,11 +280,7 @@ private:
         if (crackleProbability > generator.nextFloat())
         {
             auto& voice = voices[nextVoice];
-            nextVoice = (nextVoice + 1) % numVoices;
-            const float sign = generator.nextFloat() < 0.5f ? -1.0f : 1.0f;
-            const float m = generator.nextFloat();
-            voice.amplitude = sign * std::pow (m, crackleAmpExponent) * crackleAmpScale;
-            voice.envelope = 1.0f;
+            startClick (generator, voice.amplitude, voice.envelope);
         }
 
         float sum = 0.0f;
@@ -251,9 +296,6 @@ private:
                 voice.envelope = 0.0f;
             }
         }
-
-        // Between clicks every voice is silent; tanh(+-0) is the zero itself, without the call.
-        const float drive = 1.6f * sum;
-        return drive == 0.0f ? drive : std::tanh (drive);
+        return shapeCrackle (sum);
     }
 };
