@@ -34,6 +34,8 @@ struct NoiseSource
     };
 
     static constexpr int numVoices = 8;
+    using Lanes = xsimd::make_sized_batch_t<float, 4>;
+    static_assert (numVoices % Lanes::size == 0);
     static constexpr int numCrackleTypes = 4;
     static constexpr CrackleRow crackleTable[numCrackleTypes] = {
         { 900.0f, 0.35f, 4.0f, 0.9f }, // 0 "Dust"
@@ -218,41 +220,111 @@ private:
 
     void fillCrackle (float* out, int numSamples) noexcept
     {
-        // The voices as lanes, four at a time: a silent voice contributes an exact zero, which
-        // leaves the sum as it is (the sum starts at +0 and is never -0), and the sum still adds
-        // the voices one after the other in their order.
-        using Lanes = xsimd::make_sized_batch_t<float, 4>;
-        static_assert (numVoices % Lanes::size == 0);
-        alignas (16) float amplitude[numVoices], envelope[numVoices], contribution[numVoices];
+        // The voices' state in lanes of locals, with a bit for each voice that may sound (a
+        // silent voice's envelope is already zero, as the per-sample loop leaves it). While few
+        // voices sound only those are visited; once more sound, all eight go four at a time for the
+        // rest of the block, a silent voice contributing an exact zero, which leaves the sum as it
+        // is (the sum starts at +0 and is never -0). Either way the voices add in their order.
+        alignas (16) float amplitude[numVoices], envelope[numVoices];
+        unsigned sounding = 0;
         for (int v = 0; v < numVoices; ++v)
         {
             amplitude[v] = voices[v].amplitude;
             envelope[v] = voices[v].envelope;
+            if (! juce::exactlyEqual (envelope[v], 0.0f))
+                sounding |= 1u << v;
         }
 
         BlockRandom r (random);
-        const Lanes decay (crackleDecay), silence (0.0001f), zero (0.0f);
-        for (int i = 0; i < numSamples; ++i)
+        const auto drawAndClick = [&]
         {
             r.nextFloat();  // the draw every type makes
             if (crackleProbability > r.nextFloat())
-                startClick (r, amplitude[nextVoice], envelope[nextVoice]);
-
-            for (int v = 0; v < numVoices; v += Lanes::size)
             {
-                const auto e = Lanes::load_aligned (envelope + v);
-                const auto sounding = e > silence;
-                xsimd::select (sounding, e * Lanes::load_aligned (amplitude + v), zero).store_aligned (contribution + v);
-                xsimd::select (sounding, e * decay, zero).store_aligned (envelope + v);
+                sounding |= 1u << nextVoice;
+                startClick (r, amplitude[nextVoice], envelope[nextVoice]);
             }
-            float sum = 0.0f;
-            for (auto c : contribution)
-                sum += c;
-            out[i] = shapeCrackle (sum);
+        };
+
+        int i = 0;
+        for (; i < numSamples; ++i)
+        {
+            drawAndClick();
+            if (moreThanThreeBits (sounding))
+                break;
+            out[i] = shapeCrackle (sumFewVoices (amplitude, envelope, sounding));
+        }
+
+        if (i < numSamples)
+        {
+            out[i] = shapeCrackle (sumAllVoices (amplitude, envelope));
+            for (++i; i < numSamples; ++i)
+            {
+                drawAndClick();
+                out[i] = shapeCrackle (sumAllVoices (amplitude, envelope));
+            }
         }
 
         for (int v = 0; v < numVoices; ++v)
             voices[v] = { amplitude[v], envelope[v] };
+    }
+
+    static bool moreThanThreeBits (unsigned bits) noexcept
+    {
+        for (int k = 0; k < 3; ++k)
+            bits &= bits - 1;
+        return bits != 0;
+    }
+
+    /** The voices' sum and step, visiting only those in `sounding` and clearing the bits of those
+        that fall silent. */
+    float sumFewVoices (const float* amplitude, float* envelope, unsigned& sounding) const noexcept
+    {
+        float sum = 0.0f;
+        for (auto bits = sounding; bits != 0; bits &= bits - 1)
+        {
+            const auto v = lowestSetBit (bits);
+            if (envelope[v] > 0.0001f)
+            {
+                sum += envelope[v] * amplitude[v];
+                envelope[v] *= crackleDecay;
+            }
+            else
+            {
+                envelope[v] = 0.0f;
+                sounding &= ~(1u << v);
+            }
+        }
+        return sum;
+    }
+
+    /** The voices' sum and step, all eight voices four at a time. */
+    float sumAllVoices (const float* amplitude, float* envelope) const noexcept
+    {
+        alignas (16) float contribution[numVoices];
+        const Lanes silence (0.0001f), zero (0.0f), decay (crackleDecay);
+        for (int v = 0; v < numVoices; v += Lanes::size)
+        {
+            const auto e = Lanes::load_aligned (envelope + v);
+            const auto on = e > silence;
+            xsimd::select (on, e * Lanes::load_aligned (amplitude + v), zero).store_aligned (contribution + v);
+            xsimd::select (on, e * decay, zero).store_aligned (envelope + v);
+        }
+        float sum = 0.0f;
+        for (auto c : contribution)
+            sum += c;
+        return sum;
+    }
+
+    static int lowestSetBit (unsigned bits) noexcept
+    {
+       #if JUCE_MSVC
+        unsigned long index;
+        _BitScanForward (&index, bits);
+        return (int) index;
+       #else
+        return __builtin_ctz (bits);
+       #endif
     }
 
     /** A new click on the next voice of the pool, drawing its sign and size from `generator`. */

@@ -505,15 +505,27 @@ TEST (NoiseSource, BlockFillIsTheSampleSequenceBitForBit)
     auto blocks = makeSource (white, 96000.0, 0xC0FFEE);
     std::vector<float> block (700);
     int length = 1;
-    for (int type : { white, pink, brown, crackle, pink, white, brown, crackle, white })
+    // Crackle at every density class: sparse clicks (a voice or two sounding), crowded ones and
+    // blocks that move from one to the other.
+    struct Setting
+    {
+        int type, crackleType;
+        float density;
+    };
+    for (auto [type, crackleType, density] : { Setting { white, 0, 0.9f }, Setting { pink, 0, 0.9f }, Setting { brown, 0, 0.9f },
+                                               Setting { crackle, 0, 0.9f }, Setting { pink, 0, 0.9f }, Setting { crackle, 2, 0.1f },
+                                               Setting { crackle, 1, 0.35f }, Setting { crackle, 1, 0.6f }, Setting { white, 0, 0.9f },
+                                               Setting { brown, 0, 0.9f }, Setting { crackle, 3, 1.0f }, Setting { crackle, 2, 0.7f },
+                                               Setting { white, 0, 0.9f } })
     {
         for (auto* n : { &perSample, &blocks })
         {
             n->type = type;
-            n->density = 0.9f;
+            n->crackleType = crackleType;
+            n->density = density;
             n->updateCrackle();
         }
-        for (int b = 0; b < 6; ++b, length = length * 3 % 691 + 1)
+        for (int b = 0; b < (type == crackle ? 24 : 6); ++b, length = length * 3 % 691 + 1)
         {
             blocks.fill (block.data(), length);
             for (int i = 0; i < length; ++i)
@@ -522,6 +534,11 @@ TEST (NoiseSource, BlockFillIsTheSampleSequenceBitForBit)
         }
     }
     EXPECT_EQ (blocks.random.getSeed(), perSample.random.getSeed());
+    for (int v = 0; v < NoiseSource::numVoices; ++v)
+    {
+        EXPECT_EQ (bits (blocks.voices[v].envelope), bits (perSample.voices[v].envelope)) << "voice " << v;
+        EXPECT_EQ (bits (blocks.voices[v].amplitude), bits (perSample.voices[v].amplitude)) << "voice " << v;
+    }
 }
 
 TEST (NoiseSource, CrackleDrawsTwoValuesPerSampleAndFourPerClick)
