@@ -4,6 +4,8 @@
 #include "processor/ControlChunk.h"
 #include "processor/ModulationScaling.h"
 
+#include <xsimd/xsimd.hpp>
+
 #include <algorithm>
 
 namespace
@@ -15,6 +17,26 @@ float shapeBurst (float x, float envelopeTimesLevel) noexcept
     if (std::abs (b) > 4.0f)
         b = std::copysign (4.0f + 3.0f * std::tanh ((std::abs (b) - 4.0f) / 3.0f), b);
     return b;
+}
+
+/** shapeBurst over a stretch, in place: four samples at a time, the soft limit only where a peak
+    passes 4 (the same float operations per sample as shapeBurst). */
+void shapeBursts (float* x, const float* envelopeTimesLevel, int numSamples) noexcept
+{
+    using Lanes = xsimd::make_sized_batch_t<float, 4>;
+    const Lanes ten (10.0f), limit (4.0f);
+    int j = 0;
+    for (; j + (int) Lanes::size <= numSamples; j += (int) Lanes::size)
+    {
+        const auto b = Lanes::load_unaligned (x + j) * Lanes::load_unaligned (envelopeTimesLevel + j) * ten;
+        if (xsimd::any (xsimd::abs (b) > limit))
+            for (int k = j; k < j + (int) Lanes::size; ++k)
+                x[k] = shapeBurst (x[k], envelopeTimesLevel[k]);
+        else
+            b.store_unaligned (x + j);
+    }
+    for (; j < numSamples; ++j)
+        x[j] = shapeBurst (x[j], envelopeTimesLevel[j]);
 }
 } // namespace
 
@@ -130,7 +152,21 @@ void KorvaLabAudioProcessor::writeDecayBursts (const ControlChunk& chunk, const 
         for (int j = 0; j < m; ++j)
             burst[0][j] = noise.decayBand.processSample (0, burst[0][j]);
 
-    for (int c = 0; c < ctx.numChannels; ++c)
+    // Every sample sounding (a burst or the follower held up): the stretch goes straight to the
+    // lanes; otherwise the sounding samples' energies are gathered and the bursts scattered back.
+    const bool all = m == n;
+    float gathered[ControlChunk::capacity];
+    if (! all)
         for (int j = 0; j < m; ++j)
-            lanes[c][sounding[j]] = shapeBurst (burst[c][j], energy[sounding[j]]);
+            gathered[j] = energy[sounding[j]];
+
+    for (int c = 0; c < ctx.numChannels; ++c)
+    {
+        shapeBursts (burst[c], all ? energy : gathered, m);
+        if (all)
+            std::copy (burst[c], burst[c] + n, lanes[c]);
+        else
+            for (int j = 0; j < m; ++j)
+                lanes[c][sounding[j]] = burst[c][j];
+    }
 }
