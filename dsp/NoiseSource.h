@@ -150,6 +150,19 @@ struct NoiseSource
         }
     }
 
+    /** fill() of two sources at once, `a` into `outA` and `b` into `outB`: the same values as each
+        source's own fill(). Two pink sources run their filters side by side as lanes. */
+    static void fillPair (NoiseSource& a, NoiseSource& b, float* outA, float* outB, int numSamples) noexcept
+    {
+        if (a.type == 1 && b.type == 1)
+        {
+            fillPinkPair (a, b, outA, outB, numSamples);
+            return;
+        }
+        a.fill (outA, numSamples);
+        b.fill (outB, numSamples);
+    }
+
 private:
     /** juce::Random's generator and its nextFloat(), on a local copy of the seed that the block
         loops keep in a register; written back when the block is done. */
@@ -203,6 +216,54 @@ private:
         for (int i = 0; i < numSamples; ++i)
             out[i] = pinkStep (b, r.nextBipolar()) * 0.11f * gain;
         std::copy (std::begin (b), std::end (b), pinkState);
+    }
+
+    /** Two sources' pink filters as the lanes of one register, each lane doing the float operations
+        of pinkStep() in its order (the sum too, term by term), so each lane's output is its own
+        source's, bit for bit. */
+    static void fillPinkPair (NoiseSource& a, NoiseSource& b, float* outA, float* outB, int numSamples) noexcept
+    {
+        static constexpr int numStates = 7;
+        alignas (16) float state[numStates][Lanes::size] {};
+        for (int k = 0; k < numStates; ++k)
+        {
+            state[k][0] = a.pinkState[k];
+            state[k][1] = b.pinkState[k];
+        }
+        Lanes s[numStates];
+        for (int k = 0; k < numStates; ++k)
+            s[k] = Lanes::load_aligned (state[k]);
+
+        alignas (16) const float gainValues[Lanes::size] { a.gain, b.gain, 1.0f, 1.0f };
+        const auto gains = Lanes::load_aligned (gainValues);
+        {
+            BlockRandom ra (a.random), rb (b.random);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                alignas (16) const float draws[Lanes::size] { ra.nextBipolar(), rb.nextBipolar(), 0.0f, 0.0f };
+                const auto w = Lanes::load_aligned (draws);
+                s[0] = Lanes (0.99886f) * s[0] + Lanes (0.0555179f) * w;
+                s[1] = Lanes (0.99332f) * s[1] + Lanes (0.0750759f) * w;
+                s[2] = Lanes (0.96900f) * s[2] + Lanes (0.1538520f) * w;
+                s[3] = Lanes (0.86650f) * s[3] + Lanes (0.3104856f) * w;
+                s[4] = Lanes (0.55000f) * s[4] + Lanes (0.5329522f) * w;
+                s[5] = Lanes (-0.7616f) * s[5] - Lanes (0.0168980f) * w;
+                const auto p = s[0] + s[1] + s[2] + s[3] + s[4] + s[5] + s[6] + Lanes (0.5362f) * w;
+                s[6] = Lanes (0.115926f) * w;
+                alignas (16) float out[Lanes::size];
+                (p * Lanes (0.11f) * gains).store_aligned (out);
+                outA[i] = out[0];
+                outB[i] = out[1];
+            }
+        }
+
+        for (int k = 0; k < numStates; ++k)
+            s[k].store_aligned (state[k]);
+        for (int k = 0; k < numStates; ++k)
+        {
+            a.pinkState[k] = state[k][0];
+            b.pinkState[k] = state[k][1];
+        }
     }
 
     void fillBrown (float* out, int numSamples) noexcept

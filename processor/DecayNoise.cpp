@@ -143,8 +143,10 @@ void KorvaLabAudioProcessor::writeDecayBursts (const ControlChunk& chunk, const 
         return;
 
     float burst[2][ControlChunk::capacity];
-    for (int c = 0; c < ctx.numChannels; ++c)
-        noise.decayNoise[(size_t) c].fill (burst[c], m);
+    if (ctx.numChannels > 1)
+        NoiseSource::fillPair (noise.decayNoise[0], noise.decayNoise[1], burst[0], burst[1], m);
+    else
+        noise.decayNoise[0].fill (burst[0], m);
 
     if (ctx.numChannels > 1)
         noise.decayBand.process (burst[0], burst[1], m);
