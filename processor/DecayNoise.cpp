@@ -38,6 +38,16 @@ void shapeBursts (float* x, const float* envelopeTimesLevel, int numSamples) noe
     for (; j < numSamples; ++j)
         x[j] = shapeBurst (x[j], envelopeTimesLevel[j]);
 }
+/** The burst's energy from the detector's value and the level. */
+float burstEnergy (float e, float level) noexcept
+{
+    const auto levelSquared = level < 0.0f ? 0.0f : juce::square (juce::jmin (1.0f, level));
+    const auto envelopeSquared = e * e;
+    // Both factors must be non-zero for a burst; their product alone could underflow.
+    return envelopeSquared > 0.0f && levelSquared > 0.0f
+             ? juce::jmax (envelopeSquared * levelSquared, std::numeric_limits<float>::min())
+             : 0.0f;
+}
 } // namespace
 
 void KorvaLabAudioProcessor::setUpDecayNoise (BlockContext& ctx)
@@ -107,17 +117,33 @@ void KorvaLabAudioProcessor::runDecayDetector (ControlChunk& chunk, const BlockC
     const auto* left = dryBuffer.getReadPointer (0) + chunk.start;
     const auto* right = ctx.numChannels > 1 ? dryBuffer.getReadPointer (1) + chunk.start : left;
     const auto* levelSums = chunk.sums[ModulationTargets::ndLevel];
-    for (int i = 0; i < chunk.length; ++i)
+    const auto n = chunk.length;
+
+    // The detector and the level's ramp step in order; the energy of their values then goes four
+    // samples at a time (min and max in the operand order of jmin and jmax, so ties and all give
+    // the same values).
+    alignas (16) float envelope[ControlChunk::capacity], level[ControlChunk::capacity];
+    for (int i = 0; i < n; ++i)
     {
-        const auto e = decay.next ((std::abs (left[i]) + std::abs (right[i])) * 0.5f, ctx.decayTrigger);
-        const auto level = decayLevelSmoother.getNextValue() + levelSums[i];
-        const auto levelSquared = level < 0.0f ? 0.0f : juce::square (juce::jmin (1.0f, level));
-        const auto envelopeSquared = e * e;
-        // Both factors must be non-zero for a burst; their product alone could underflow.
-        energy[i] = envelopeSquared > 0.0f && levelSquared > 0.0f
-                      ? juce::jmax (envelopeSquared * levelSquared, std::numeric_limits<float>::min())
-                      : 0.0f;
+        envelope[i] = decay.next ((std::abs (left[i]) + std::abs (right[i])) * 0.5f, ctx.decayTrigger);
+        level[i] = decayLevelSmoother.getNextValue() + levelSums[i];
     }
+
+    using Lanes = xsimd::make_sized_batch_t<float, 4>;
+    const Lanes zero (0.0f), one (1.0f), smallest (std::numeric_limits<float>::min());
+    int i = 0;
+    for (; i + (int) Lanes::size <= n; i += (int) Lanes::size)
+    {
+        const auto l = Lanes::load_aligned (level + i);
+        const auto limited = xsimd::min (l, one);
+        const auto levelSquared = xsimd::select (l < zero, zero, limited * limited);
+        const auto e = Lanes::load_aligned (envelope + i);
+        const auto envelopeSquared = e * e;
+        xsimd::select (envelopeSquared > zero && levelSquared > zero, xsimd::max (envelopeSquared * levelSquared, smallest), zero)
+            .store_aligned (energy + i);
+    }
+    for (; i < n; ++i)
+        energy[i] = burstEnergy (envelope[i], level[i]);
 }
 
 void KorvaLabAudioProcessor::writeDecayBursts (const ControlChunk& chunk, const BlockContext& ctx) noexcept
