@@ -10,6 +10,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <xsimd/xsimd.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -32,6 +34,8 @@ struct NoiseSource
     };
 
     static constexpr int numVoices = 8;
+    using Lanes = xsimd::make_sized_batch_t<float, 4>;
+    static_assert (numVoices % Lanes::size == 0);
     static constexpr int numCrackleTypes = 4;
     static constexpr CrackleRow crackleTable[numCrackleTypes] = {
         { 900.0f, 0.35f, 4.0f, 0.9f }, // 0 "Dust"
@@ -146,6 +150,19 @@ struct NoiseSource
         }
     }
 
+    /** fill() of two sources at once, `a` into `outA` and `b` into `outB`: the same values as each
+        source's own fill(). Two pink sources run their filters side by side as lanes. */
+    static void fillPair (NoiseSource& a, NoiseSource& b, float* outA, float* outB, int numSamples) noexcept
+    {
+        if (a.type == 1 && b.type == 1)
+        {
+            fillPinkPair (a, b, outA, outB, numSamples);
+            return;
+        }
+        a.fill (outA, numSamples);
+        b.fill (outB, numSamples);
+    }
+
 private:
     /** juce::Random's generator and its nextFloat(), on a local copy of the seed that the block
         loops keep in a register; written back when the block is done. */
@@ -201,6 +218,54 @@ private:
         std::copy (std::begin (b), std::end (b), pinkState);
     }
 
+    /** Two sources' pink filters as the lanes of one register, each lane doing the float operations
+        of pinkStep() in its order (the sum too, term by term), so each lane's output is its own
+        source's, bit for bit. */
+    static void fillPinkPair (NoiseSource& a, NoiseSource& b, float* outA, float* outB, int numSamples) noexcept
+    {
+        static constexpr int numStates = 7;
+        alignas (16) float state[numStates][Lanes::size] {};
+        for (int k = 0; k < numStates; ++k)
+        {
+            state[k][0] = a.pinkState[k];
+            state[k][1] = b.pinkState[k];
+        }
+        Lanes s[numStates];
+        for (int k = 0; k < numStates; ++k)
+            s[k] = Lanes::load_aligned (state[k]);
+
+        alignas (16) const float gainValues[Lanes::size] { a.gain, b.gain, 1.0f, 1.0f };
+        const auto gains = Lanes::load_aligned (gainValues);
+        {
+            BlockRandom ra (a.random), rb (b.random);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                alignas (16) const float draws[Lanes::size] { ra.nextBipolar(), rb.nextBipolar(), 0.0f, 0.0f };
+                const auto w = Lanes::load_aligned (draws);
+                s[0] = Lanes (0.99886f) * s[0] + Lanes (0.0555179f) * w;
+                s[1] = Lanes (0.99332f) * s[1] + Lanes (0.0750759f) * w;
+                s[2] = Lanes (0.96900f) * s[2] + Lanes (0.1538520f) * w;
+                s[3] = Lanes (0.86650f) * s[3] + Lanes (0.3104856f) * w;
+                s[4] = Lanes (0.55000f) * s[4] + Lanes (0.5329522f) * w;
+                s[5] = Lanes (-0.7616f) * s[5] - Lanes (0.0168980f) * w;
+                const auto p = s[0] + s[1] + s[2] + s[3] + s[4] + s[5] + s[6] + Lanes (0.5362f) * w;
+                s[6] = Lanes (0.115926f) * w;
+                alignas (16) float out[Lanes::size];
+                (p * Lanes (0.11f) * gains).store_aligned (out);
+                outA[i] = out[0];
+                outB[i] = out[1];
+            }
+        }
+
+        for (int k = 0; k < numStates; ++k)
+            s[k].store_aligned (state[k]);
+        for (int k = 0; k < numStates; ++k)
+        {
+            a.pinkState[k] = state[k][0];
+            b.pinkState[k] = state[k][1];
+        }
+    }
+
     void fillBrown (float* out, int numSamples) noexcept
     {
         BlockRandom r (random);
@@ -216,12 +281,129 @@ private:
 
     void fillCrackle (float* out, int numSamples) noexcept
     {
+        // The voices' state in lanes of locals, with a bit for each voice that may sound (a
+        // silent voice's envelope is already zero, as the per-sample loop leaves it). While few
+        // voices sound only those are visited; once more sound, all eight go four at a time for the
+        // rest of the block, a silent voice contributing an exact zero, which leaves the sum as it
+        // is (the sum starts at +0 and is never -0). Either way the voices add in their order.
+        alignas (16) float amplitude[numVoices], envelope[numVoices];
+        unsigned sounding = 0;
+        for (int v = 0; v < numVoices; ++v)
+        {
+            amplitude[v] = voices[v].amplitude;
+            envelope[v] = voices[v].envelope;
+            if (! juce::exactlyEqual (envelope[v], 0.0f))
+                sounding |= 1u << v;
+        }
+
         BlockRandom r (random);
-        for (int i = 0; i < numSamples; ++i)
+        const auto drawAndClick = [&]
         {
             r.nextFloat();  // the draw every type makes
-            out[i] = nextCrackle (r);
+            if (crackleProbability > r.nextFloat())
+            {
+                sounding |= 1u << nextVoice;
+                startClick (r, amplitude[nextVoice], envelope[nextVoice]);
+            }
+        };
+
+        int i = 0;
+        for (; i < numSamples; ++i)
+        {
+            drawAndClick();
+            if (moreThanThreeBits (sounding))
+                break;
+            out[i] = shapeCrackle (sumFewVoices (amplitude, envelope, sounding));
         }
+
+        if (i < numSamples)
+        {
+            out[i] = shapeCrackle (sumAllVoices (amplitude, envelope));
+            for (++i; i < numSamples; ++i)
+            {
+                drawAndClick();
+                out[i] = shapeCrackle (sumAllVoices (amplitude, envelope));
+            }
+        }
+
+        for (int v = 0; v < numVoices; ++v)
+            voices[v] = { amplitude[v], envelope[v] };
+    }
+
+    static bool moreThanThreeBits (unsigned bits) noexcept
+    {
+        for (int k = 0; k < 3; ++k)
+            bits &= bits - 1;
+        return bits != 0;
+    }
+
+    /** The voices' sum and step, visiting only those in `sounding` and clearing the bits of those
+        that fall silent. */
+    float sumFewVoices (const float* amplitude, float* envelope, unsigned& sounding) const noexcept
+    {
+        float sum = 0.0f;
+        for (auto bits = sounding; bits != 0; bits &= bits - 1)
+        {
+            const auto v = lowestSetBit (bits);
+            if (envelope[v] > 0.0001f)
+            {
+                sum += envelope[v] * amplitude[v];
+                envelope[v] *= crackleDecay;
+            }
+            else
+            {
+                envelope[v] = 0.0f;
+                sounding &= ~(1u << v);
+            }
+        }
+        return sum;
+    }
+
+    /** The voices' sum and step, all eight voices four at a time. */
+    float sumAllVoices (const float* amplitude, float* envelope) const noexcept
+    {
+        alignas (16) float contribution[numVoices];
+        const Lanes silence (0.0001f), zero (0.0f), decay (crackleDecay);
+        for (int v = 0; v < numVoices; v += Lanes::size)
+        {
+            const auto e = Lanes::load_aligned (envelope + v);
+            const auto on = e > silence;
+            xsimd::select (on, e * Lanes::load_aligned (amplitude + v), zero).store_aligned (contribution + v);
+            xsimd::select (on, e * decay, zero).store_aligned (envelope + v);
+        }
+        float sum = 0.0f;
+        for (auto c : contribution)
+            sum += c;
+        return sum;
+    }
+
+    static int lowestSetBit (unsigned bits) noexcept
+    {
+       #if JUCE_MSVC
+        unsigned long index;
+        _BitScanForward (&index, bits);
+        return (int) index;
+       #else
+        return __builtin_ctz (bits);
+       #endif
+    }
+
+    /** A new click on the next voice of the pool, drawing its sign and size from `generator`. */
+    template <typename Generator>
+    void startClick (Generator& generator, float& amplitude, float& envelope) noexcept
+    {
+        nextVoice = (nextVoice + 1) % numVoices;
+        const float sign = generator.nextFloat() < 0.5f ? -1.0f : 1.0f;
+        const float m = generator.nextFloat();
+        amplitude = sign * std::pow (m, crackleAmpExponent) * crackleAmpScale;
+        envelope = 1.0f;
+    }
+
+    static float shapeCrackle (float sum) noexcept
+    {
+        // Between clicks every voice is silent; tanh(+-0) is the zero itself, without the call.
+        const float drive = 1.6f * sum;
+        return juce::exactlyEqual (drive, 0.0f) ? drive : std::tanh (drive);
     }
 
     /** One crackle sample, drawing from `random` (juce::Random or a BlockRandom). */
@@ -231,11 +413,7 @@ private:
         if (crackleProbability > generator.nextFloat())
         {
             auto& voice = voices[nextVoice];
-            nextVoice = (nextVoice + 1) % numVoices;
-            const float sign = generator.nextFloat() < 0.5f ? -1.0f : 1.0f;
-            const float m = generator.nextFloat();
-            voice.amplitude = sign * std::pow (m, crackleAmpExponent) * crackleAmpScale;
-            voice.envelope = 1.0f;
+            startClick (generator, voice.amplitude, voice.envelope);
         }
 
         float sum = 0.0f;
@@ -251,9 +429,6 @@ private:
                 voice.envelope = 0.0f;
             }
         }
-
-        // Between clicks every voice is silent; tanh(+-0) is the zero itself, without the call.
-        const float drive = 1.6f * sum;
-        return drive == 0.0f ? drive : std::tanh (drive);
+        return shapeCrackle (sum);
     }
 };

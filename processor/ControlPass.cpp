@@ -166,12 +166,14 @@ void KorvaLabAudioProcessor::makeNoisePair (ControlChunk& chunk, const BlockCont
 {
     // Width 0 moves both channels' cutoffs together, width 1 independently.
     const auto n = chunk.length;
-    noise.cutoffNoise[0].fill (chunk.noise[0], n);
     if (ctx.numChannels < 2)
+    {
+        noise.cutoffNoise[0].fill (chunk.noise[0], n);
         return;
+    }
 
     auto* right = chunk.noise[1];
-    noise.cutoffNoise[1].fill (right, n);
+    NoiseSource::fillPair (noise.cutoffNoise[0], noise.cutoffNoise[1], chunk.noise[0], right, n);
     const auto* left = chunk.noise[0];
     const bool steady = std::all_of (chunk.width, chunk.width + n, [&] (float w) { return juce::exactlyEqual (w, chunk.width[0]); });
     int i = 0;

@@ -4,6 +4,8 @@
 #include "processor/ControlChunk.h"
 #include "processor/ModulationScaling.h"
 
+#include <xsimd/xsimd.hpp>
+
 #include <algorithm>
 
 namespace
@@ -15,6 +17,36 @@ float shapeBurst (float x, float envelopeTimesLevel) noexcept
     if (std::abs (b) > 4.0f)
         b = std::copysign (4.0f + 3.0f * std::tanh ((std::abs (b) - 4.0f) / 3.0f), b);
     return b;
+}
+
+/** shapeBurst over a stretch, in place: four samples at a time, the soft limit only where a peak
+    passes 4 (the same float operations per sample as shapeBurst). */
+void shapeBursts (float* x, const float* envelopeTimesLevel, int numSamples) noexcept
+{
+    using Lanes = xsimd::make_sized_batch_t<float, 4>;
+    const Lanes ten (10.0f), limit (4.0f);
+    int j = 0;
+    for (; j + (int) Lanes::size <= numSamples; j += (int) Lanes::size)
+    {
+        const auto b = Lanes::load_unaligned (x + j) * Lanes::load_unaligned (envelopeTimesLevel + j) * ten;
+        if (xsimd::any (xsimd::abs (b) > limit))
+            for (int k = j; k < j + (int) Lanes::size; ++k)
+                x[k] = shapeBurst (x[k], envelopeTimesLevel[k]);
+        else
+            b.store_unaligned (x + j);
+    }
+    for (; j < numSamples; ++j)
+        x[j] = shapeBurst (x[j], envelopeTimesLevel[j]);
+}
+/** The burst's energy from the detector's value and the level. */
+float burstEnergy (float e, float level) noexcept
+{
+    const auto levelSquared = level < 0.0f ? 0.0f : juce::square (juce::jmin (1.0f, level));
+    const auto envelopeSquared = e * e;
+    // Both factors must be non-zero for a burst; their product alone could underflow.
+    return envelopeSquared > 0.0f && levelSquared > 0.0f
+             ? juce::jmax (envelopeSquared * levelSquared, std::numeric_limits<float>::min())
+             : 0.0f;
 }
 } // namespace
 
@@ -85,17 +117,33 @@ void KorvaLabAudioProcessor::runDecayDetector (ControlChunk& chunk, const BlockC
     const auto* left = dryBuffer.getReadPointer (0) + chunk.start;
     const auto* right = ctx.numChannels > 1 ? dryBuffer.getReadPointer (1) + chunk.start : left;
     const auto* levelSums = chunk.sums[ModulationTargets::ndLevel];
-    for (int i = 0; i < chunk.length; ++i)
+    const auto n = chunk.length;
+
+    // The detector and the level's ramp step in order; the energy of their values then goes four
+    // samples at a time (min and max in the operand order of jmin and jmax, so ties and all give
+    // the same values).
+    alignas (16) float envelope[ControlChunk::capacity], level[ControlChunk::capacity];
+    for (int i = 0; i < n; ++i)
     {
-        const auto e = decay.next ((std::abs (left[i]) + std::abs (right[i])) * 0.5f, ctx.decayTrigger);
-        const auto level = decayLevelSmoother.getNextValue() + levelSums[i];
-        const auto levelSquared = level < 0.0f ? 0.0f : juce::square (juce::jmin (1.0f, level));
-        const auto envelopeSquared = e * e;
-        // Both factors must be non-zero for a burst; their product alone could underflow.
-        energy[i] = envelopeSquared > 0.0f && levelSquared > 0.0f
-                      ? juce::jmax (envelopeSquared * levelSquared, std::numeric_limits<float>::min())
-                      : 0.0f;
+        envelope[i] = decay.next ((std::abs (left[i]) + std::abs (right[i])) * 0.5f, ctx.decayTrigger);
+        level[i] = decayLevelSmoother.getNextValue() + levelSums[i];
     }
+
+    using Lanes = xsimd::make_sized_batch_t<float, 4>;
+    const Lanes zero (0.0f), one (1.0f), smallest (std::numeric_limits<float>::min());
+    int i = 0;
+    for (; i + (int) Lanes::size <= n; i += (int) Lanes::size)
+    {
+        const auto l = Lanes::load_aligned (level + i);
+        const auto limited = xsimd::min (l, one);
+        const auto levelSquared = xsimd::select (l < zero, zero, limited * limited);
+        const auto e = Lanes::load_aligned (envelope + i);
+        const auto envelopeSquared = e * e;
+        xsimd::select (envelopeSquared > zero && levelSquared > zero, xsimd::max (envelopeSquared * levelSquared, smallest), zero)
+            .store_aligned (energy + i);
+    }
+    for (; i < n; ++i)
+        energy[i] = burstEnergy (envelope[i], level[i]);
 }
 
 void KorvaLabAudioProcessor::writeDecayBursts (const ControlChunk& chunk, const BlockContext& ctx) noexcept
@@ -121,8 +169,10 @@ void KorvaLabAudioProcessor::writeDecayBursts (const ControlChunk& chunk, const 
         return;
 
     float burst[2][ControlChunk::capacity];
-    for (int c = 0; c < ctx.numChannels; ++c)
-        noise.decayNoise[(size_t) c].fill (burst[c], m);
+    if (ctx.numChannels > 1)
+        NoiseSource::fillPair (noise.decayNoise[0], noise.decayNoise[1], burst[0], burst[1], m);
+    else
+        noise.decayNoise[0].fill (burst[0], m);
 
     if (ctx.numChannels > 1)
         noise.decayBand.process (burst[0], burst[1], m);
@@ -130,7 +180,21 @@ void KorvaLabAudioProcessor::writeDecayBursts (const ControlChunk& chunk, const 
         for (int j = 0; j < m; ++j)
             burst[0][j] = noise.decayBand.processSample (0, burst[0][j]);
 
-    for (int c = 0; c < ctx.numChannels; ++c)
+    // Every sample sounding (a burst or the follower held up): the stretch goes straight to the
+    // lanes; otherwise the sounding samples' energies are gathered and the bursts scattered back.
+    const bool all = m == n;
+    float gathered[ControlChunk::capacity];
+    if (! all)
         for (int j = 0; j < m; ++j)
-            lanes[c][sounding[j]] = shapeBurst (burst[c][j], energy[sounding[j]]);
+            gathered[j] = energy[sounding[j]];
+
+    for (int c = 0; c < ctx.numChannels; ++c)
+    {
+        shapeBursts (burst[c], all ? energy : gathered, m);
+        if (all)
+            std::copy (burst[c], burst[c] + n, lanes[c]);
+        else
+            for (int j = 0; j < m; ++j)
+                lanes[c][sounding[j]] = burst[c][j];
+    }
 }

@@ -499,29 +499,57 @@ TEST (NoiseSource, SameSeedSamePreparationSameSamples)
 TEST (NoiseSource, BlockFillIsTheSampleSequenceBitForBit)
 {
     // fill() runs its own copy of the generator; every type, block lengths from 1 up and type
-    // switches between blocks must leave it on exactly the per-sample sequence and state.
+    // switches between blocks must leave it on exactly the per-sample sequence and state. The
+    // last two sources fill as a pair (different seeds and rates, so different gains).
     const auto bits = [] (float x) { juce::uint32 b; std::memcpy (&b, &x, sizeof b); return b; };
-    auto perSample = makeSource (white, 96000.0, 0xC0FFEE);
-    auto blocks = makeSource (white, 96000.0, 0xC0FFEE);
-    std::vector<float> block (700);
+    NoiseSource perSample[] { makeSource (white, 96000.0, 0xC0FFEE), makeSource (white, 48000.0, 0x5EE1),
+                              makeSource (white, 96000.0, 0xFEED2) };
+    NoiseSource blocks[] { makeSource (white, 96000.0, 0xC0FFEE), makeSource (white, 48000.0, 0x5EE1),
+                           makeSource (white, 96000.0, 0xFEED2) };
+    std::vector<float> block[3] { std::vector<float> (700), std::vector<float> (700), std::vector<float> (700) };
     int length = 1;
-    for (int type : { white, pink, brown, crackle, pink, white, brown, crackle, white })
+    // Crackle at every density class: sparse clicks (a voice or two sounding), crowded ones and
+    // blocks that move from one to the other.
+    struct Setting
     {
-        for (auto* n : { &perSample, &blocks })
+        int type, crackleType;
+        float density;
+    };
+    for (auto [type, crackleType, density] : { Setting { white, 0, 0.9f }, Setting { pink, 0, 0.9f }, Setting { brown, 0, 0.9f },
+                                               Setting { crackle, 0, 0.9f }, Setting { pink, 0, 0.9f }, Setting { crackle, 2, 0.1f },
+                                               Setting { crackle, 1, 0.35f }, Setting { crackle, 1, 0.6f }, Setting { white, 0, 0.9f },
+                                               Setting { brown, 0, 0.9f }, Setting { crackle, 3, 1.0f }, Setting { crackle, 2, 0.7f },
+                                               Setting { white, 0, 0.9f } })
+    {
+        for (auto* set : { perSample, blocks })
+            for (int s = 0; s < 3; ++s)
+            {
+                set[s].type = type;
+                set[s].crackleType = crackleType;
+                set[s].density = density;
+                set[s].updateCrackle();
+            }
+        for (int b = 0; b < (type == crackle ? 24 : 6); ++b, length = length * 3 % 691 + 1)
         {
-            n->type = type;
-            n->density = 0.9f;
-            n->updateCrackle();
-        }
-        for (int b = 0; b < 6; ++b, length = length * 3 % 691 + 1)
-        {
-            blocks.fill (block.data(), length);
-            for (int i = 0; i < length; ++i)
-                ASSERT_EQ (bits (block[(size_t) i]), bits (perSample.nextSample()))
-                    << "type " << type << ", sample " << i << " of " << length;
+            blocks[0].fill (block[0].data(), length);
+            NoiseSource::fillPair (blocks[1], blocks[2], block[1].data(), block[2].data(), length);
+            for (int s = 0; s < 3; ++s)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (bits (block[s][(size_t) i]), bits (perSample[s].nextSample()))
+                        << "source " << s << ", type " << type << ", sample " << i << " of " << length;
         }
     }
-    EXPECT_EQ (blocks.random.getSeed(), perSample.random.getSeed());
+    for (int s = 0; s < 3; ++s)
+    {
+        EXPECT_EQ (blocks[s].random.getSeed(), perSample[s].random.getSeed());
+        for (int v = 0; v < NoiseSource::numVoices; ++v)
+        {
+            EXPECT_EQ (bits (blocks[s].voices[v].envelope), bits (perSample[s].voices[v].envelope)) << "voice " << v;
+            EXPECT_EQ (bits (blocks[s].voices[v].amplitude), bits (perSample[s].voices[v].amplitude)) << "voice " << v;
+        }
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ (bits (blocks[s].pinkState[k]), bits (perSample[s].pinkState[k])) << "pink state " << k;
+    }
 }
 
 TEST (NoiseSource, CrackleDrawsTwoValuesPerSampleAndFourPerClick)
