@@ -164,6 +164,12 @@ inline void setBiteModelParametersStereo (BiteFilter& bite, float leftCutoffHz, 
 
 } // namespace filtermodels
 
+/** How far the soft limiter acts at resonance q: 0 up to q = 2, all of it from q = 4. */
+inline float resonanceSoftClipAmount (float q) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, (q - 2.0f) * 0.5f);
+}
+
 /** The soft limiter after the filter: above |y| = 2 it pulls y toward 2 + 2·tanh((|y| − 2)/2), which
     approaches ±4, by `amount` (0..1). */
 inline float applyResonanceSoftClip (float amount, float y) noexcept

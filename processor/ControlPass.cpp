@@ -4,6 +4,7 @@
 // through stretches of up to 64 samples (ControlChunk) one step at a time.
 #include "processor/PluginProcessor.h"
 
+#include "dsp/FilterLanes.h"
 #include "processor/ControlChunk.h"
 #include "processor/ModulationScaling.h"
 
@@ -31,10 +32,10 @@ bool sameBits (float a, float b) noexcept
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
-/** clampCutoff in four lanes, with the same comparisons. */
+/** clampCutoff in four lanes: the same clamp per lane. */
 Vector clampCutoff (Vector w, Vector maxCutoff) noexcept
 {
-    return xsimd::select (w < Vector (20.0f), Vector (20.0f), xsimd::select (maxCutoff < w, maxCutoff, w));
+    return filterlanes::clampLanes (w, Vector (20.0f), maxCutoff);
 }
 
 /** The sample-rate hold in place: each tick takes the sample (times its gain, if any), and every
@@ -54,9 +55,9 @@ template <typename V> V loadAt (const float* p) noexcept { if constexpr (std::is
 void storeAt (float* p, float v) noexcept { *p = v; }
 void storeAt (float* p, Vector v) noexcept { v.store_unaligned (p); }
 float limit (float lo, float hi, float v) noexcept { return juce::jlimit (lo, hi, v); }
-Vector limit (Vector lo, Vector hi, Vector v) noexcept { return xsimd::select (v < lo, lo, xsimd::select (hi < v, hi, v)); }
+Vector limit (Vector lo, Vector hi, Vector v) noexcept { return filterlanes::clampLanes (v, lo, hi); }
 float atLeast (float a, float b) noexcept { return juce::jmax (a, b); }
-Vector atLeast (Vector a, Vector b) noexcept { return xsimd::select (a < b, b, a); }
+Vector atLeast (Vector a, Vector b) noexcept { return filterlanes::maxLanes (a, b); }
 
 /** The drive, feedback, resonance, volume and mix values of sample i (and the next three for a
     Vector); keeps the clamped width and amount in the chunk and returns the largest amount so far. */

@@ -32,7 +32,7 @@ void runSteadyFrames (FilterSectionState& filters, float* const* channels, int b
     for (int i = begin; i < end; ++i)
     {
         const auto q = resonances[i];
-        const auto softClip = juce::jlimit (0.0f, 1.0f, (q - 2.0f) * 0.5f);
+        const auto softClip = resonanceSoftClipAmount (q);
         if (! juce::exactlyEqual (q, gainQ))
         {
             gainQ = q;
@@ -194,7 +194,7 @@ void KorvaLabAudioProcessor::runFilterSection (float* const* channels, int numCh
     for (; i < numSamples && ! filterSectionIsSteady (numChannels); ++i)
     {
         const auto q = resonances[i];
-        const auto softClip = juce::jlimit (0.0f, 1.0f, (q - 2.0f) * 0.5f);
+        const auto softClip = resonanceSoftClipAmount (q);
         if (! juce::exactlyEqual (q, gainQ))
         {
             gainQ = q;
