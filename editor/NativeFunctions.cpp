@@ -1,5 +1,6 @@
 #include "editor/NativeFunctions.h"
 
+#include "editor/BrowserLaunch.h"
 #include "editor/PluginEditor.h"
 #include "editor/UiSettingsFile.h"
 #include "presets/PatchRandomizer.h"
@@ -96,11 +97,6 @@ void savePreset (PresetManager* presets, const Args& args, Completion done)
 }
 } // namespace
 
-bool isOpenableAddress (const juce::String& address)
-{
-    return address.trim().substring (0, 8).equalsIgnoreCase ("https://");
-}
-
 NativeFunctionList makeNativeFunctions (Editor& editor)
 {
     auto& processor = editor.getProcessor();
@@ -157,8 +153,8 @@ NativeFunctionList makeNativeFunctions (Editor& editor)
           } },
         { "openURL", [] (const Args& a, Completion done)
           {
-              if (a.size() >= 1 && isOpenableAddress (a[0].toString()))
-                  juce::URL (a[0].toString().trim()).launchInDefaultBrowser();
+              if (a.size() >= 1)
+                  openInBrowser (a[0].toString());
               done ({});
           } },
     };

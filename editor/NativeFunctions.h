@@ -19,7 +19,4 @@ NativeFunctionList makeNativeFunctions (KorvaLabAudioProcessorEditor&);
 juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options,
                                                         KorvaLabAudioProcessorEditor&);
 
-/** Only addresses starting with "https://" (any case, after trimming) leave for the system browser. */
-bool isOpenableAddress (const juce::String& address);
-
 } // namespace korva

@@ -15,34 +15,52 @@ juce::var emptyObject()
     return juce::var (new juce::DynamicObject());
 }
 
-// The settings object; nothing when the file exists but holds none (unreadable, not UTF-8, not
-// JSON, or JSON of another shape).
-std::optional<juce::var> readSettingsObject (const juce::File& file)
+// What reading the settings file found. A file that could not be read at all (no permission, or
+// locked for a moment by another program) says nothing about its contents, unlike one that was read
+// and holds no settings object (damaged, not UTF-8, not JSON, or JSON of another shape).
+struct SettingsFileContents
 {
+    enum class Kind { settings, notSettings, unreadable };
+
+    Kind kind;
+    juce::var settings; // the settings object when kind is settings
+};
+
+SettingsFileContents readSettingsFile (const juce::File& file)
+{
+    using Kind = SettingsFileContents::Kind;
+
     if (! file.exists())
-        return emptyObject();
+        return { Kind::settings, emptyObject() };
 
-    const auto text = readTextFile (file);
-    if (! text.has_value())
-        return std::nullopt;
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return { Kind::unreadable, {} };
 
+    const auto text = decodeText (bytes.getData(), bytes.getSize());
     juce::var parsed;
-    if (juce::JSON::parse (*text, parsed).failed() || parsed.getDynamicObject() == nullptr)
-        return std::nullopt;
+    if (! text.has_value() || juce::JSON::parse (*text, parsed).failed() || parsed.getDynamicObject() == nullptr)
+        return { Kind::notSettings, {} };
 
-    return parsed;
+    return { Kind::settings, parsed };
 }
 
-// The settings a change starts from. A file that exists but holds no settings object is moved
-// aside first rather than written over: it may still hold the user's settings, damaged by
-// another program or by hand, and a write would keep only the one key being set.
+// The settings a change starts from; nothing when no change may be written. A file that was read
+// but holds no settings object is moved aside first rather than written over: it may still hold
+// the user's settings, damaged by another program or by hand, and a write would keep only the one
+// key being set. A file that could not be read is left alone and nothing is written, since it may
+// hold every setting and be readable again a moment later.
 std::optional<juce::var> settingsToChange()
 {
-    const auto file = getUiSettingsFile();
-    if (auto settings = readSettingsObject (file))
-        return settings;
+    using Kind = SettingsFileContents::Kind;
 
-    if (file.existsAsFile() && file.moveFileTo (getUnreadableUiSettingsBackup()))
+    const auto file = getUiSettingsFile();
+    const auto contents = readSettingsFile (file);
+
+    if (contents.kind == Kind::settings)
+        return contents.settings;
+
+    if (contents.kind == Kind::notSettings && file.moveFileTo (getUnreadableUiSettingsBackup()))
         return emptyObject();
 
     return std::nullopt;
@@ -61,7 +79,8 @@ juce::File getUnreadableUiSettingsBackup()
 
 juce::var loadUiSettings()
 {
-    return readSettingsObject (getUiSettingsFile()).value_or (emptyObject());
+    const auto contents = readSettingsFile (getUiSettingsFile());
+    return contents.kind == SettingsFileContents::Kind::settings ? contents.settings : emptyObject();
 }
 
 int intSetting (const juce::var& settings, const juce::Identifier& key, int fallback, int lowest, int highest)
@@ -80,6 +99,11 @@ int intSetting (const juce::var& settings, const juce::Identifier& key, int fall
 
 bool storeUiSetting (const juce::String& key, const juce::var& value)
 {
+    // The framework's JSON writer writes an empty key, but its parser refuses one: the whole file
+    // would then read as no settings at all.
+    if (key.isEmpty())
+        return false;
+
     auto settings = settingsToChange();
     if (! settings.has_value())
         return false;

@@ -13,8 +13,8 @@ namespace korva
 
 juce::File getUiSettingsFile();
 
-/** Where a settings file that exists but cannot be read as a settings object is moved before
-    the next change writes a new one (a name not yet taken beside it).
+/** Where a settings file that was read but holds no settings object is moved before the next
+    change writes a new one (a name not yet taken beside it).
 */
 juce::File getUnreadableUiSettingsBackup();
 
@@ -24,11 +24,14 @@ juce::var loadUiSettings();
 /** A setting as an int held to [lowest, highest]; fallback when it is missing or not a number. */
 int intSetting (const juce::var& settings, const juce::Identifier& key, int fallback, int lowest, int highest);
 
-/** Sets one key and rewrites the file; false when the write failed. A file that exists but does
-    not read as a settings object is moved aside first, never written over. */
+/** Sets one key and rewrites the file; false when nothing was written. An empty key is refused.
+    A file that was read but holds no settings object is moved aside first, never written over;
+    a file that cannot be read at all (no permission, locked) is left as it is and nothing is
+    written. */
 bool storeUiSetting (const juce::String& key, const juce::var& value);
 
-/** Stores "editorW" and "editorH", leaving the file untouched when both already hold these values. */
+/** Stores "editorW" and "editorH", leaving the file untouched when both already hold these values
+    or when it cannot be read (as storeUiSetting). */
 void saveEditorSize (int width, int height);
 
 /** Writes a whole settings object; false when the write failed. */

@@ -1,12 +1,33 @@
 #include "presets/AtomicFile.h"
 
+#include <cstring>
+
 namespace korva
 {
 namespace
 {
-juce::String withCrLfLineEnds (const juce::String& text)
+// The text's UTF-8 bytes with a CR put before every LF that has none. Counted first and copied in
+// one pass: replacing line ends one at a time copied the whole text per line, which took minutes
+// for a long text.
+juce::MemoryBlock utf8WithCrLfLineEnds (const juce::String& text)
 {
-    return text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = std::strlen (bytes);
+    const auto needsCr = [bytes] (size_t i) { return bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'); };
+
+    size_t numAdded = 0;
+    for (size_t i = 0; i < numBytes; ++i)
+        numAdded += needsCr (i) ? 1 : 0;
+
+    juce::MemoryBlock result (numBytes + numAdded);
+    auto* out = static_cast<char*> (result.getData());
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        if (needsCr (i))
+            *out++ = '\r';
+        *out++ = bytes[i];
+    }
+    return result;
 }
 
 // The temporary name ends in ".tmp", so a leftover from a crash is never mistaken for a
@@ -17,15 +38,13 @@ juce::File temporarySiblingOf (const juce::File& target)
     return target.getSiblingFile ("." + target.getFileName() + "." + tag + ".tmp");
 }
 
-bool writeWhole (const juce::File& file, const juce::String& text)
+bool writeWhole (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     juce::FileOutputStream out (file);
     if (! out.openedOk())
         return false;
 
-    const auto utf8 = text.toUTF8();
-    const auto numBytes = utf8.sizeInBytes() - 1;
-    const auto written = numBytes == 0 || out.write (utf8.getAddress(), numBytes);
+    const auto written = bytes.isEmpty() || out.write (bytes.getData(), bytes.getSize());
 
     out.flush(); // forces the data to disk, so a full disk shows up here rather than after the rename
     return written && out.getStatus().wasOk();
@@ -39,7 +58,7 @@ bool replaceFileAtomically (const juce::File& target, const juce::String& text)
 
     const juce::TemporaryFile temp (target, temporarySiblingOf (target));
 
-    if (! writeWhole (temp.getFile(), withCrLfLineEnds (text)))
+    if (! writeWhole (temp.getFile(), utf8WithCrLfLineEnds (text)))
         return false;
 
     return temp.overwriteTargetFileWithTemporary();

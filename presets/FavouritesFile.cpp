@@ -1,6 +1,7 @@
 #include "presets/FavouritesFile.h"
 
 #include "presets/AtomicFile.h"
+#include "presets/TextDecoding.h"
 
 namespace korva
 {
@@ -21,9 +22,9 @@ std::vector<juce::String> validLines (const juce::MemoryBlock& bytes)
         if (i < size && data[i] != '\n' && data[i] != '\r')
             continue;
 
-        const auto length = (int) (i - start);
-        if (length > 0 && juce::CharPointer_UTF8::isValidString (data + start, length))
-            lines.push_back (juce::String::fromUTF8 (data + start, length));
+        const auto length = i - start;
+        if (length > 0 && isValidUtf8 (data + start, length))
+            lines.push_back (juce::String::fromUTF8 (data + start, (int) length));
         start = i + 1;
     }
     return lines;

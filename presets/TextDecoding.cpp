@@ -1,7 +1,21 @@
 #include "presets/TextDecoding.h"
 
+#include <cstring>
+
 namespace korva
 {
+
+bool isValidUtf8 (const void* data, size_t numBytes)
+{
+    if (numBytes == 0)
+        return true;
+
+    // The framework's check (made strict about continuation bytes by a patch of ours) takes a NUL
+    // for the end of the text and an int for the length.
+    return numBytes <= (size_t) std::numeric_limits<int>::max()
+        && std::memchr (data, 0, numBytes) == nullptr
+        && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) numBytes);
+}
 
 std::optional<juce::String> decodeText (const void* data, size_t numBytes)
 {
@@ -21,8 +35,7 @@ std::optional<juce::String> decodeText (const void* data, size_t numBytes)
         numBytes -= 3;
     }
 
-    if (numBytes > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
+    if (! isValidUtf8 (bytes, numBytes))
         return std::nullopt;
 
     return juce::String::fromUTF8 (bytes, (int) numBytes);

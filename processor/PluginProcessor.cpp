@@ -6,6 +6,8 @@
 #include "presets/PresetManager.h"
 #include "presets/TextDecoding.h"
 
+#include <cstring>
+
 KorvaLabAudioProcessor::KorvaLabAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -110,7 +112,12 @@ static std::unique_ptr<juce::XmlElement> xmlFromChunk (const void* data, int siz
     if (length <= 0)
         return {};
 
-    const auto text = korva::decodeText (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, length));
+    // The text ends at its terminator, as it does for the framework's reader: a length field
+    // larger than the text takes in the terminator and whatever the host put behind it.
+    const auto* textStart = static_cast<const char*> (juce::addBytesToPointer (data, 8));
+    const auto available = (size_t) juce::jmin (sizeInBytes - 8, length);
+    const auto* terminator = static_cast<const char*> (std::memchr (textStart, 0, available));
+    const auto text = korva::decodeText (textStart, terminator != nullptr ? (size_t) (terminator - textStart) : available);
     if (! text.has_value())
         return {};
 

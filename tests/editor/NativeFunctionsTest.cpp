@@ -280,15 +280,9 @@ TEST_F (NativeFunctions, MacroNamesReadBackAsM1ToM3)
                    + "\", \"m3\": \"Growl\"}");
 }
 
-TEST_F (NativeFunctions, OnlyHttpsAddressesLeaveForTheBrowser)
+TEST_F (NativeFunctions, OpenUrlAnswersNullAlsoForAnAddressItIgnores)
 {
-    const std::pair<const char*, bool> cases[] {
-        { "https://example.org", true }, { "  HTTPS://example.org/a ", true }, { "http://example.org", false },
-        { "file:///etc/passwd", false }, { "javascript:alert(1)", false }, { "", false }, { "https:/", false },
-    };
-    for (const auto& [address, opens] : cases)
-        EXPECT_EQ (korva::isOpenableAddress (address), opens) << address;
-
+    // Which addresses leave for the browser is the browser launch's own test.
     expectResult (call ("openURL", args ("ftp://example.org")), Result::null);
 }
 

@@ -3,11 +3,13 @@
 #include "presets/AtomicFile.h"
 #include "presets/FavouritesFile.h"
 #include "presets/PresetFile.h"
+#include "support/RealtimeCheck.h"
 
 #include <regex>
 
 using namespace korva;
 using korva::test::ScopedUserDataFolder;
+using korva::test::bytesFromHex;
 using korva::test::writeText;
 
 namespace
@@ -73,6 +75,7 @@ TEST (PresetFile, FileWithoutNameIsNamedAfterTheFileAndJunkGivesNothing)
         { "Instruction.preset", "<o><?\?>S", false, "" },                  // froze the host at start-up
         { "CutUtf8.preset", "<o>\xFF", false, "" },                      // read past the end
         { "BadUtf8Inside.preset", "<KorvaPreset name=\"\xC3\"><PARAMS/></KorvaPreset>", false, "" },
+        { "LeadBytes.preset", bytesFromHex ("3c3feeeeeeeeeeeeee2220ee3d3f3e"), false, "" },   // read past the end
     };
 
     for (const auto& c : cases)
@@ -106,6 +109,9 @@ TEST (PresetFile, FrameworkXmlParserEndsOnInstructionsInTextAndCutUtf8)
 
     const char cut[] = "<a\xEB";
     EXPECT_EQ (juce::parseXML (juce::String (juce::CharPointer_UTF8 (cut))), nullptr);
+    // Lead bytes followed by more lead bytes: the parser's own check must not let them through.
+    const auto leadBytes = bytesFromHex ("3c3feeeeeeeeeeeeee2220ee3d3f3e");
+    EXPECT_EQ (juce::parseXML (juce::String::fromUTF8 (leadBytes.data(), (int) leadBytes.size())), nullptr);
 
     ScopedUserDataFolder folder;
     const auto file = folder.getRoot().getChildFile ("cut.xml");
@@ -232,6 +238,29 @@ TEST (PresetAtomicFile, ReplacesWholeAndLeavesNoTemporaryBehind)
     EXPECT_EQ (bytesOf (file), "a\r\nb\r\nc");   // every line end CR LF, no byte-order mark
 }
 
+TEST (PresetAtomicFile, LineEndsAreConvertedInOnePass)
+{
+    if (! rtcheck::isAvailable())
+        GTEST_SKIP() << "the sanitizer's allocator takes the place of the allocation count";
+
+    // A copy of the whole text per line made a settings value of many lines take minutes.
+    ScopedUserDataFolder folder;
+    const auto file = folder.getRoot().getChildFile ("lines.txt");
+    const auto allocationsWriting = [&file] (const juce::String& text)
+    {
+        rtcheck::arm();
+        const auto written = replaceFileAtomically (file, text);
+        const auto counts = rtcheck::disarm();
+        EXPECT_TRUE (written);
+        return counts.allocations;
+    };
+
+    const auto oneLine = allocationsWriting ("x\n");
+    const auto manyLines = allocationsWriting (juce::String::repeatedString ("x\n", 5000));
+    EXPECT_EQ (file.getSize(), 15000);
+    EXPECT_LE (manyLines, oneLine + 2);
+}
+
 TEST (PresetAtomicFile, FailedWritesAreReportedAndKeepWhatWasThere)
 {
     ScopedUserDataFolder folder;
@@ -270,6 +299,7 @@ TEST (PresetFavouritesFile, ReadsKeysAndOlderLinesAndSkipsEmptyOnes)
         { "stray lead byte", "\x7b\x0a\x67\xf1\x0a\x45\x0c", { "{", "E\x0c" } },
         { "cut at the end", "a-key\r\nb\xE2\x82", { "a-key" } },
         { "byte-order mark", "\xEF\xBB\xBF" "first\nsecond", { "first", "second" } },
+        { "lead bytes before a NUL and a letter", bytesFromHex ("74ef00330aef7530"), {} },
     };
     for (const auto& d : damaged)
     {

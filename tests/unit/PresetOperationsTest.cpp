@@ -340,14 +340,21 @@ TEST_F (PresetOperations, FavouritesOfTwoInstancesAddUpInTheFile)
 
 TEST_F (PresetOperations, DamagedFavouritesLinesAreDroppedAndTheRestKept)
 {
-    manager.reset();
-    const char bytes[] { 0x7b, 0x0a, 0x67, (char) 0xf1, 0x0a, 0x45, 0x0c };
-    userData.presetsFolder().createDirectory();
-    ASSERT_TRUE (presetFile (".favourites").replaceWithData (bytes, sizeof (bytes)));
-    makeManager();
+    // Starring rewrites the file: the damaged lines must neither reach the writer nor cost the others.
+    const std::pair<std::string, const char*> cases[] {
+        { bytesFromHex ("7b 0a 67f1 0a 450c"), "E\x0c\r\nk\r\n{" },
+        { bytesFromHex ("74ef0033 0a ef7530"), "k" },
+    };
+    for (const auto& [bytes, written] : cases)
+    {
+        manager.reset();
+        userData.presetsFolder().createDirectory();
+        ASSERT_TRUE (presetFile (".favourites").replaceWithData (bytes.data(), bytes.size()));
+        makeManager();
 
-    manager->setFavourite ("k", true);
-    juce::MemoryBlock written;
-    presetFile (".favourites").loadFileAsData (written);
-    EXPECT_EQ (written.toString(), "E\x0c\r\nk\r\n{");
+        manager->setFavourite ("k", true);
+        juce::MemoryBlock contents;
+        presetFile (".favourites").loadFileAsData (contents);
+        EXPECT_EQ (contents.toString(), written);
+    }
 }

@@ -172,6 +172,14 @@ inline void writeText (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text));
 }
 
+/** Bytes given as hexadecimal digits (blanks between them are skipped), as a fuzzer reports them. */
+inline std::string bytesFromHex (const char* hex)
+{
+    juce::MemoryBlock block;
+    block.loadFromHexString (hex);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
 /** A preset document in the current form, as another version of the plug-in might have written it. */
 inline juce::String wrappedPreset (const juce::String& uuid, const juce::String& name,
                                    const juce::String& category, double gain = 0.5)

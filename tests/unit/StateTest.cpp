@@ -59,6 +59,14 @@ juce::MemoryBlock rawChunk (const char (&text)[n])
     return rawChunk (text, n - 1);
 }
 
+// Blanks between the digits are skipped.
+juce::MemoryBlock fromHex (const char* hex)
+{
+    juce::MemoryBlock block;
+    block.loadFromHexString (hex);
+    return block;
+}
+
 void setLengthField (juce::MemoryBlock& chunk, juce::uint32 n)
 {
     const auto le = juce::ByteOrder::swapIfBigEndian (n);
@@ -268,6 +276,8 @@ TEST_F (PluginState, IgnoresUnreadableChunksEntirely)
         { "processing instruction before text", rawChunk ("<PARAMS><?\?>S") },
         { "UTF-8 sequence cut by the end", rawChunk ("<a\xEB") },
         { "UTF-8 sequence cut inside the text", rawChunk ("<PARAMS>\xE2\x82</PARAMS>") },
+        { "lead bytes without continuation bytes", fromHex ("5643322115050000 3c3febebebebebebebebebeb3f3e") },
+        { "a longer run of them", fromHex (("56433221ffffff7f 3c3f" + juce::String::repeatedString ("eb", 20) + "3f3e").toRawUTF8()) },
     };
 
     for (const auto& [what, chunk] : chunks)
@@ -314,6 +324,7 @@ TEST_F (PluginState, ValuesThatAreNoNumberTakeTheDefaultAndAreNeverSavedBack)
         { "nan", rawChunk (R"(<PARAMS><PARAM id="filterChar" value="1"/><PARAM id="cutoff" value="nan"/></PARAMS>)") },
         { "inf", rawChunk (R"(<PARAMS><PARAM id="filterChar" value="1"/><PARAM id="cutoff" value="inf"/></PARAMS>)") },
         { "-inf", rawChunk (R"(<PARAMS><PARAM id="filterChar" value="1"/><PARAM id="cutoff" value="-inf"/></PARAMS>)") },
+        { "huge exponent", rawChunk (R"(<PARAMS><PARAM id="filterChar" value="1"/><PARAM id="cutoff" value="1e9999999999"/></PARAMS>)") },
     };
     ASSERT_EQ (chunks[0].second.getSize(), 91u);
 

@@ -2,12 +2,39 @@
 
 #include "editor/UiSettingsFile.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace korva;
 using korva::test::ScopedUserDataFolder;
 using korva::test::writeText;
 
 namespace
 {
+// No file can be opened while this lives: the process has used up its file handles. Opening the
+// settings file then fails as it does for a file without read permission or one that another
+// program holds locked, and this works for root as well.
+class ScopedNoFileHandlesLeft
+{
+public:
+    ScopedNoFileHandlesLeft()
+    {
+        ::getrlimit (RLIMIT_NOFILE, &previous);
+        const auto lowestFree = ::open ("/dev/null", O_RDONLY);
+        ::close (lowestFree);
+        auto limited = previous;
+        limited.rlim_cur = (rlim_t) lowestFree;
+        ::setrlimit (RLIMIT_NOFILE, &limited);
+    }
+
+    ~ScopedNoFileHandlesLeft() { ::setrlimit (RLIMIT_NOFILE, &previous); }
+
+private:
+    rlimit previous {};
+};
+
 class UiSettings : public ::testing::Test
 {
 protected:
@@ -29,7 +56,8 @@ TEST_F (UiSettings, LivesBesideThePresetsFolderAndReadingCreatesNothing)
 
 TEST_F (UiSettings, AnythingButAJsonObjectReadsAsEmpty)
 {
-    const char* contents[] { "not json {", "[1, 2, 3]", "42", "\"text\"", "", "null" };
+    const char* contents[] { "not json {", "[1, 2, 3]", "42", "\"text\"", "", "null",
+                             R"({"w": --99999999999999999999})", R"({"w": -x})", R"({"w": -})" };
 
     for (const auto* text : contents)
     {
@@ -89,6 +117,8 @@ TEST_F (UiSettings, NumbersAreHeldToTheirRangeBeforeBecomingInts)
         { R"({"w": 1000})", 1000 }, { R"({"w": 100})", 320 }, { R"({"w": 5000})", 2400 }, { R"({"w": 700.9})", 700 },
         { R"({"w": 1e40})", 2400 }, { R"({"w": -1e40})", 320 }, { R"({"w": 12345678901234567890})", 2400 },
         { R"({"w": -12345678901234567890})", 320 }, { R"({"w": "abc"})", 320 }, { R"({"w": true})", 320 },
+        { R"({"w": 1e9999999999})", 2400 }, { R"({"w": -1e9999999999})", 320 }, { R"({"w": 1e-9999999999})", 320 },
+        { R"({"w": 5e-99999999999999999999})", 320 },
         { R"({"x": 1})", 640 }, { R"([1])", 640 },
     };
     for (const auto& c : cases)
@@ -139,4 +169,40 @@ TEST_F (UiSettings, FailedWriteIsReportedAndTouchesNothing)
     EXPECT_FALSE (storeUiSetting ("lang", "en"));
     EXPECT_EQ (folder.loadFileAsString(), "occupied");
     EXPECT_EQ (loadUiSettings().getDynamicObject()->getProperties().size(), 0);
+}
+
+TEST_F (UiSettings, FileThatCannotBeReadIsNeitherMovedNorWritten)
+{
+    // The page reports its size at every opening: a file that could not be read for a moment once
+    // lost every setting to that report.
+    ASSERT_TRUE (storeUiSetting ("theme", "white"));
+    ASSERT_TRUE (storeUiSetting ("oversampling", 2));
+    const auto before = file().loadFileAsString();
+
+    bool stored = true;
+    {
+        const ScopedNoFileHandlesLeft noHandles;
+        stored = storeUiSetting ("accent", 3);
+        saveEditorSize (800, 600);
+    }
+    EXPECT_FALSE (stored);
+    EXPECT_EQ (file().loadFileAsString(), before);
+    EXPECT_FALSE (file().getSiblingFile ("ui-settings.unreadable.json").exists());
+
+    if (::geteuid() != 0)   // root reads whatever the permissions say
+    {
+        ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0), 0);
+        EXPECT_FALSE (storeUiSetting ("accent", 3));
+        ::chmod (file().getFullPathName().toRawUTF8(), 0644);
+        EXPECT_EQ (file().loadFileAsString(), before);
+    }
+}
+
+TEST_F (UiSettings, EmptyKeyIsRefused)
+{
+    // The framework writes an empty key but its parser refuses one, so the whole file would then
+    // read as empty. A null key from the page arrives as the empty text.
+    ASSERT_TRUE (storeUiSetting ("theme", "white"));
+    EXPECT_FALSE (storeUiSetting (juce::var().toString(), 1));
+    EXPECT_EQ (juce::JSON::toString (loadUiSettings(), true), R"({"theme": "white"})");
 }
