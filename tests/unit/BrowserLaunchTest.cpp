@@ -59,7 +59,8 @@ TEST (BrowserLaunch, HandsTheAddressUnchangedToXdgOpenAndRunsNothingElse)
 
     // A stand-in for the system's xdg-open that notes each argument it was given on a line.
     const auto standIn = bin.getChildFile ("xdg-open");
-    ASSERT_TRUE (standIn.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record.getFullPathName() + "'\n"));
+    ASSERT_TRUE (standIn.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record.getFullPathName() + "'\n",
+                                          false, false, "\n"));
     ASSERT_TRUE (standIn.setExecutePermission (true));
     const ScopedPathPrefix path (bin);
 
