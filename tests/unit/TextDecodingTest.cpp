@@ -1,16 +1,8 @@
+#include "PresetTestSupport.h"
+
 #include "presets/TextDecoding.h"
 
-#include <gtest/gtest.h>
-
-namespace
-{
-juce::MemoryBlock fromHex (const char* hex)
-{
-    juce::MemoryBlock block;
-    block.loadFromHexString (hex);
-    return block;
-}
-} // namespace
+using korva::test::bytesFromHex;
 
 TEST (TextDecoding, AcceptsOnlyWellFormedUtf8WithoutNul)
 {
@@ -37,16 +29,16 @@ TEST (TextDecoding, AcceptsOnlyWellFormedUtf8WithoutNul)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.what) + ": " + c.hex);
-        const auto bytes = fromHex (c.hex);
-        EXPECT_EQ (korva::decodeText (bytes.getData(), bytes.getSize()).has_value(), c.valid);
+        const auto bytes = bytesFromHex (c.hex);
+        EXPECT_EQ (korva::decodeText (bytes.data(), bytes.size()).has_value(), c.valid);
     }
 }
 
 TEST (TextDecoding, DropsTheByteOrderMarkAndReadsUtf16)
 {
-    const auto marked = fromHex ("efbbbf c3bc");
-    EXPECT_EQ (*korva::decodeText (marked.getData(), marked.getSize()), juce::String::fromUTF8 ("\xC3\xBC"));
+    const auto marked = bytesFromHex ("efbbbf c3bc");
+    EXPECT_EQ (*korva::decodeText (marked.data(), marked.size()), juce::String::fromUTF8 ("\xC3\xBC"));
 
-    const auto utf16 = fromHex ("fffe 6100 fc00");
-    EXPECT_EQ (*korva::decodeText (utf16.getData(), utf16.getSize()), juce::String::fromUTF8 ("a\xC3\xBC"));
+    const auto utf16 = bytesFromHex ("fffe 6100 fc00");
+    EXPECT_EQ (*korva::decodeText (utf16.data(), utf16.size()), juce::String::fromUTF8 ("a\xC3\xBC"));
 }
