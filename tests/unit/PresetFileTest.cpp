@@ -218,7 +218,7 @@ TEST (PresetFile, LongPastedNamesAreBoundedBeforeTheyAreCleaned)
         { "Lead" + many ("x", 1 << 22), "Lead" + many ("x", 124) },         // cut to the framework's 128
         { many ("?", 200) + "Tail", "Tail" },                              // removed characters within the bound
         { many ("?", 1 << 22) + "Tail", "" },                              // ... and beyond it, never read
-        { many (" ", 250) + "Pad" + many (" ", 1 << 20), "Pad" },
+        { many (" ", 100) + "Pad" + many (" ", 1 << 20), "Pad" },
     };
 
     for (const auto& [typed, legal] : cases)

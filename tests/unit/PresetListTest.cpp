@@ -130,7 +130,7 @@ TEST_F (PresetList, ACopyWithTheSameUuidIsAPresetOfItsOwn)
     makeManager();
 
     const juce::String copyKey = "user:Backup\\Pad old.preset";
-    EXPECT_EQ (listedKeys(), juce::StringArray ({ "u-pad", copyKey }));
+    EXPECT_EQ (listedKeys(), juce::StringArray ("u-pad", copyKey));
     EXPECT_TRUE (record ("u-pad").favourite);
     EXPECT_FALSE (record (copyKey).favourite);
     EXPECT_EQ (presetFile ("Pad.preset").loadFileAsString(), original);
@@ -159,7 +159,7 @@ TEST_F (PresetList, ACopyWithTheSameUuidIsAPresetOfItsOwn)
     writeText (presetFile ("Backup/Pad old.preset"), copy);
     manager.reset();
     makeManager();
-    EXPECT_EQ (listedKeys(), juce::StringArray ({ "u-pad", copyKey }));
+    EXPECT_EQ (listedKeys(), juce::StringArray ("u-pad", copyKey));
 }
 
 TEST_F (PresetList, NamesEqualIgnoringCaseKeepTheProvidersOrder)
