@@ -102,6 +102,7 @@ public:
     juce::String keyHoldingName (const juce::String& name);
 
     static constexpr const char* nameTakenError = "Name vergeben";
+
     bool renamePreset (const juce::String& key, const juce::String& newName);
     bool deletePreset (const juce::String& key);
     void setFavourite (const juce::String& key, bool on);
