@@ -113,3 +113,31 @@ test("Macro-1 ring: bipolar 0.75 reads +50 %, its arc runs from the top to 435 d
   assert.equal(await page.evaluate(() => document.getElementById("easyM1Val").textContent), "75%");
   await page.close();
 });
+
+test("reduced motion: the still frame stays through a resize and a theme change, until the display is switched off and on", { skip: !tables && "no parameter table" }, async () => {
+  const { page } = await harness.open({
+    settings: { tourSeen: true },
+    initScript: () => {
+      const real = window.matchMedia.bind(window);
+      window.matchMedia = (q) => (String(q).includes("reduced-motion")
+        ? { matches: true, media: q, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }
+        : real(q));
+    },
+  });
+  const lines = async () => (await viz(page)).frame.lines;
+  const first = await lines();
+  await page.evaluate(() => window.__mock.setParam("resonance", 10));
+  await settle(page);
+  assert.equal(await lines(), first, "a parameter change alone leaves the still frame");
+
+  await page.setViewportSize({ width: 600, height: 500 });
+  await page.evaluate(() => window.dispatchEvent(new Event("resize")));
+  await page.evaluate(() => { document.getElementById("habitat").click(); document.querySelector('#themeSeg [data-v="white"]').click(); });
+  await settle(page);
+  assert.equal(await lines(), first, "resized and re-themed, it is still the same frame");
+
+  await page.evaluate(() => { document.querySelector('#vizSeg [data-v="false"]').click(); document.querySelector('#vizSeg [data-v="true"]').click(); });
+  await settle(page);
+  assert.equal(await lines(), 24, "switched off and on, it shows the newest values");
+  await page.close();
+});
