@@ -141,3 +141,24 @@ test("reduced motion: the still frame stays through a resize and a theme change,
   assert.equal(await lines(), 24, "switched off and on, it shows the newest values");
   await page.close();
 });
+
+test("the meters' loop rests once both meters are at the floor, and whenever they are hidden (pro mode)", async () => {
+  const { page } = await open();
+  const meters = () => page.evaluate(() => window.__korvaLiving.meters());
+  // Just above the floor (-47 dB): the peak tick has little to fall.
+  await emit(page, [{ inLvl: 10 ** (-47 / 20), outLvl: 0 }]);
+  await settle(page);
+  assert.equal((await meters()).awake, true);
+  await emit(page, [{ inLvl: 0, outLvl: 10 ** (-60 / 20) }]);
+  await page.waitForFunction(() => !window.__korvaLiving.meters().awake, null, { timeout: 5000 });
+  assert.deepEqual((await meters()).peaks, [0, 0]);
+
+  await page.evaluate(() => document.getElementById("modeToggle").click());
+  await emit(page, [{ inLvl: 1, outLvl: 1 }]);
+  await settle(page);
+  assert.equal((await meters()).awake, false, "hidden meters do not run");
+  await page.evaluate(() => document.getElementById("modeToggle").click());
+  await settle(page);
+  assert.equal((await meters()).awake, true, "back in easy mode they show the level at once");
+  await page.close();
+});
