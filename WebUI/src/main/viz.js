@@ -6,6 +6,7 @@ import { lfoWaveVal } from "./controls-choices.js";
 import { onNativeEvent } from "../bridge.js";
 import { mascotOnViz } from "./mascot.js";
 import { wakeMeters } from "./viz-meters.js";
+import { ambientFrame } from "./frame-clock.js";
 
 export const MAXP = 200;
 export const GMAX = 72;
@@ -318,6 +319,7 @@ function draw(now) {
   ctx.arc(size / 2, size / 2, 0.46 * size, 0, Math.PI * 2);
   ctx.stroke();
   VIZ.frame = { lines: g.lines, popScale, grains: state.grains.length, bolts: state.bolts.length };
+  ambientFrame(now);
 
   if (state.running && !still) setTimeout(() => { if (performance.now() - state.last >= IDLE_MS - 5) schedule(); }, IDLE_MS);
   else state.running = false;
