@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <array>
 #include <optional>
 
 class KorvaLabAudioProcessor;
@@ -75,6 +76,7 @@ private:
     juce::WebControlParameterIndexReceiver controlParameterIndexReceiver;
     SinglePageBrowser browser;
     korva::ParameterAttachments attachments;
+    std::optional<std::array<double, 12>> lastVizSent;  // the display values of the last "viz" the page got
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaLabAudioProcessorEditor)
 };
