@@ -15,11 +15,13 @@ juce::File webViewDataFolder()
     return korva::getUiSettingsFile().getParentDirectory().getChildFile ("WebView2");
 }
 
-/** Every value a "viz" event carries but the transient, to tell whether a tick brings anything new. */
-std::array<double, 12> displayValues (const FilterDisplaySnapshot& d)
+/** The values of a "viz" event that the page draws from (band activity and levels; the transient is
+    apart), to tell whether a tick brings it anything new. The filter's values it takes from the
+    parameters, and the lower end of the modulated range moves with the cutoff noise in every block,
+    also in silence. */
+std::array<double, 5> drawnValues (const FilterDisplaySnapshot& d)
 {
-    return { d.sampleRate, d.cutoff, d.reso, (double) d.type, d.amount, d.modLow, d.modHigh,
-             d.low, d.mid, d.high, d.inputLevel, d.outputLevel };
+    return { d.low, d.mid, d.high, d.inputLevel, d.outputLevel };
 }
 
 int storedSize (const juce::var& settings, const char* key, int fallback)
@@ -111,10 +113,10 @@ void KorvaLabAudioProcessorEditor::timerCallback()
     // Taken at every tick, sent or not, so a peak is reported once and never later as stale.
     const auto hit = processorRef.vizSnapshot.hit.exchange (0.0f);
 
-    // A tick that brings the page nothing new (silence, a window left open on a stopped host) is not
-    // sent: every event costs the host, the web view's helper process and the page a round trip, and
-    // the page would only draw what it shows already. A transient always goes.
-    const auto values = displayValues (display);
+    // A tick that brings the page nothing new to draw (silence, a window left open on a stopped host)
+    // is not sent: every event costs the host, the web view's helper process and the page a round
+    // trip, and the page would only draw what it shows already. A transient always goes.
+    const auto values = drawnValues (display);
     if (hit == 0.0f && lastVizSent == values)
         return;
 

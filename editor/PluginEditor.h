@@ -76,7 +76,7 @@ private:
     juce::WebControlParameterIndexReceiver controlParameterIndexReceiver;
     SinglePageBrowser browser;
     korva::ParameterAttachments attachments;
-    std::optional<std::array<double, 12>> lastVizSent;  // the display values of the last "viz" the page got
+    std::optional<std::array<double, 5>> lastVizSent;  // what the page drew from in the last "viz" it got
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaLabAudioProcessorEditor)
 };
