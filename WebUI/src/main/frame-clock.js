@@ -11,24 +11,26 @@ const EARLY_MS = 20;
 const ALONE_MS = AMBIENT_MS + 40;
 
 const steps = new Set();
-let last = 0;
+let lastStep = 0;
+let lastCanvasFrame = -Infinity;
 let timer = null;
 
 function step(now) {
-  last = now;
+  lastStep = now;
   for (const fn of steps) fn(now);
 }
 
 /** Called by the canvas in each of its frames: takes the ambient step when one is due. */
 export function ambientFrame(now) {
-  if (steps.size && now - last >= AMBIENT_MS - EARLY_MS) step(now);
+  lastCanvasFrame = now;
+  if (steps.size && now - lastStep >= AMBIENT_MS - EARLY_MS) step(now);
 }
 
 function watch() {
   timer = null;
   if (document.visibilityState === "hidden") return;
   timer = setTimeout(watch, AMBIENT_MS);
-  if (performance.now() - last >= ALONE_MS) requestAnimationFrame((now) => { if (now - last >= ALONE_MS - 5) step(now); });
+  if (performance.now() - lastCanvasFrame >= ALONE_MS) requestAnimationFrame(step);
 }
 
 /** Adds a step (called with the frame's time) to the ambient motion. Nothing runs while the window is hidden. */
