@@ -4,6 +4,7 @@
 #include "editor/NativeFunctions.h"
 #include "editor/UiSettingsFile.h"
 #include "editor/WebUiResources.h"
+#include "editor/WindowVisibility.h"
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 
@@ -61,7 +62,10 @@ juce::WebBrowserComponent::Options KorvaLabAudioProcessorEditor::makeBrowserOpti
     auto options = Options {}
                        .withBackend (Options::Backend::webview2)
                        .withWinWebView2Options (Options::WinWebView2 {}.withUserDataFolder (webViewDataFolder()))
-                       .withNativeIntegrationEnabled();
+                       .withNativeIntegrationEnabled()
+                       // The browser is hidden whenever the window is off screen; a page reloaded at
+                       // every showing would take seconds and lose what the user had open.
+                       .withKeepPageLoadedWhenBrowserIsHidden();
 
     options = relays.addTo (options).withOptionsFrom (controlParameterIndexReceiver);
     options = korva::withNativeFunctions (options, *this);
@@ -96,9 +100,20 @@ int KorvaLabAudioProcessorEditor::getControlParameterIndex (juce::Component&)
     return controlParameterIndexReceiver.getControlParameterIndex();
 }
 
+void KorvaLabAudioProcessorEditor::visibilityChanged()
+{
+    updatePageVisibility();
+}
+
+void KorvaLabAudioProcessorEditor::parentHierarchyChanged()
+{
+    updatePageVisibility();
+}
+
 void KorvaLabAudioProcessorEditor::timerCallback()
 {
     updateKeyboardFocus();
+    updatePageVisibility();
 
     const auto display = processorRef.getFilterDisplaySnapshot();
 
@@ -119,6 +134,30 @@ void KorvaLabAudioProcessorEditor::timerCallback()
     viz->setProperty ("hit", (double) processorRef.vizSnapshot.hit.exchange (0.0f));
 
     browser.emitEventIfBrowserIsVisible ("viz", juce::var (viz));
+}
+
+//==============================================================================
+bool KorvaLabAudioProcessorEditor::isOnScreen() const
+{
+    auto* peer = getPeer();
+    return peer != nullptr && isShowing() && korva::isWindowOnScreen (peer->getNativeHandle());
+}
+
+void KorvaLabAudioProcessorEditor::updatePageVisibility()
+{
+    const auto onScreen = isOnScreen();
+    if (onScreen == browser.isVisible())
+        return;
+
+    browser.setVisible (onScreen);
+
+    // What changed while the page was hidden never reached it: every parameter and the preset
+    // state go out again.
+    if (onScreen)
+    {
+        attachments.sendInitialUpdates();
+        pushPresetState();
+    }
 }
 
 //==============================================================================

@@ -73,6 +73,35 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
 }
 
 //==============================================================================
+/** The libraries of the web view that this process has mapped, one path a line. */
+juce::String webViewLibrariesMapped()
+{
+    juce::StringArray found;
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/maps").loadFileAsString()))
+        for (const auto* name : { "libwebkit2gtk", "libjavascriptcoregtk", "libsoup", "libgtk-3" })
+            if (line.contains (name))
+                found.addIfNotAlreadyThere (line.fromFirstOccurrenceOf ("/", true, false));
+    return found.joinIntoString ("\n");
+}
+
+// WebKit runs in the web view's own process. Loaded into the host, its network library would
+// stay there for good and abort the host when another plug-in brings the other major version of
+// it (libsoup 2 and 3 cannot share a process).
+TEST (HostedEditor, TheHostMapsNoneOfTheWebViewsLibraries)
+{
+    auto plugin = loadHostedPlugin();
+    ASSERT_NE (plugin, nullptr);
+    {
+        HostedWindow open (*plugin);
+        ASSERT_TRUE (open.waitForBoot (15000)) << "the page must have run for this to tell anything";
+        EXPECT_EQ (webViewLibrariesMapped(), juce::String()) << "while the window is open";
+    }
+    plugin.reset();
+    pumpUntil ([] { return false; }, 200);
+    EXPECT_EQ (webViewLibrariesMapped(), juce::String()) << "after the window and the instance are gone";
+}
+
+//==============================================================================
 /** CPU time, in clock ticks, of this process and of every process below it (the web view's),
     by process name. */
 std::map<juce::String, long long> processTreeTicks()
