@@ -139,8 +139,15 @@ void KorvaLabAudioProcessorEditor::timerCallback()
 //==============================================================================
 bool KorvaLabAudioProcessorEditor::isOnScreen() const
 {
+    // The component's own flags, then the native window, which also tells a minimised one. (The
+    // framework's isShowing asks the window system whether the window is minimised at every call,
+    // a second round trip that the native check makes unneeded.)
+    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
     auto* peer = getPeer();
-    return peer != nullptr && isShowing() && korva::isWindowOnScreen (peer->getNativeHandle());
+    return peer != nullptr && korva::isWindowOnScreen (peer->getNativeHandle());
 }
 
 void KorvaLabAudioProcessorEditor::updatePageVisibility()
