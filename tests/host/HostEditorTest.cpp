@@ -89,6 +89,7 @@ juce::String webViewLibrariesMapped()
 // it (libsoup 2 and 3 cannot share a process).
 TEST (HostedEditor, TheHostMapsNoneOfTheWebViewsLibraries)
 {
+    hostedSettingsFile().deleteFile();  // the page's size request is then what tells it booted
     auto plugin = loadHostedPlugin();
     ASSERT_NE (plugin, nullptr);
     {
