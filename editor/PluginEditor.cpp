@@ -128,6 +128,10 @@ void KorvaLabAudioProcessorEditor::timerCallback()
     // Taken at every tick, sent or not, so a peak is reported once and never later as stale.
     const auto hit = processorRef.vizSnapshot.hit.exchange (0.0f);
 
+    // Nobody sees the page: its events are dropped, not queued, so none is even made.
+    if (! browser.isVisible())
+        return;
+
     // A tick that brings the page nothing new to draw (silence, a window left open on a stopped host)
     // is not sent: every event costs the host, the web view's helper process and the page a round
     // trip, and the page would only draw what it shows already. A transient always goes.
@@ -150,9 +154,7 @@ void KorvaLabAudioProcessorEditor::timerCallback()
     viz->setProperty ("outLvl", (double) display.outputLevel);
     viz->setProperty ("hit", (double) hit);
 
-    // Only what the page received counts as sent: while the browser is hidden the event is dropped.
-    if (browser.isVisible())
-        lastVizSent = values;
+    lastVizSent = values;
     browser.emitEventIfBrowserIsVisible ("viz", juce::var (viz));
 }
 
