@@ -181,11 +181,12 @@ void KorvaLabAudioProcessorEditor::updatePageVisibility()
     browser.setVisible (onScreen);
 
     // What changed while the page was hidden never reached it: every parameter and the preset
-    // state go out again.
+    // state go out again, and the display's values at the next tick.
     if (onScreen)
     {
         attachments.sendInitialUpdates();
         pushPresetState();
+        lastVizSent.reset();
     }
 }
 
