@@ -54,7 +54,7 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
         HostWindow window (*editor);
 
         // The page's first "setEditorSize" comes from its boot: the window takes the page's size.
-        const auto resized = pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, 10000);
+        const auto resized = pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, pageBootTimeoutMs);
         ASSERT_TRUE (resized) << "the page never asked for its size";
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - opened).count();
         std::printf ("page's size request arrived %d ms after the window was opened\n", (int) ms);
@@ -94,7 +94,7 @@ TEST (HostedEditor, TheHostMapsNoneOfTheWebViewsLibraries)
     ASSERT_NE (plugin, nullptr);
     {
         HostedWindow open (*plugin);
-        ASSERT_TRUE (open.waitForBoot (15000)) << "the page must have run for this to tell anything";
+        ASSERT_TRUE (open.waitForBoot()) << "the page must have run for this to tell anything";
         EXPECT_EQ (webViewLibrariesMapped(), juce::String()) << "while the window is open";
     }
     plugin.reset();
