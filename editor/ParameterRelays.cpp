@@ -158,6 +158,8 @@ struct ParameterAttachments::Holder final : Attachment
     template <typename Relay>
     Holder (juce::RangedAudioParameter& parameter, Relay& relay) : attachment (parameter, relay, nullptr) {}
 
+    void sendInitialUpdate() override { attachment.sendInitialUpdate(); }
+
     AttachmentType attachment;
 };
 
@@ -191,6 +193,12 @@ ParameterAttachments::ParameterAttachments (juce::AudioProcessorValueTreeState& 
                 break;
         }
     }
+}
+
+void ParameterAttachments::sendInitialUpdates()
+{
+    for (auto& attachment : attachments)
+        attachment->sendInitialUpdate();
 }
 
 ParameterAttachments::~ParameterAttachments()

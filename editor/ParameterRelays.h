@@ -68,10 +68,14 @@ public:
 
     size_t size() const noexcept { return attachments.size(); }
 
+    /** Sends every parameter's properties and value to its relay again, as when the page asked. */
+    void sendInitialUpdates();
+
 private:
     struct Attachment
     {
         virtual ~Attachment() = default;
+        virtual void sendInitialUpdate() = 0;
     };
 
     template <typename AttachmentType>

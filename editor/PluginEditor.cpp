@@ -4,6 +4,7 @@
 #include "editor/NativeFunctions.h"
 #include "editor/UiSettingsFile.h"
 #include "editor/WebUiResources.h"
+#include "editor/WindowVisibility.h"
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 
@@ -70,7 +71,10 @@ juce::WebBrowserComponent::Options KorvaLabAudioProcessorEditor::makeBrowserOpti
     auto options = Options {}
                        .withBackend (Options::Backend::webview2)
                        .withWinWebView2Options (Options::WinWebView2 {}.withUserDataFolder (webViewDataFolder()))
-                       .withNativeIntegrationEnabled();
+                       .withNativeIntegrationEnabled()
+                       // The browser is hidden whenever the window is off screen; a page reloaded at
+                       // every showing would take seconds and lose what the user had open.
+                       .withKeepPageLoadedWhenBrowserIsHidden();
 
     options = relays.addTo (options).withOptionsFrom (controlParameterIndexReceiver);
     options = korva::withNativeFunctions (options, *this);
@@ -105,13 +109,28 @@ int KorvaLabAudioProcessorEditor::getControlParameterIndex (juce::Component&)
     return controlParameterIndexReceiver.getControlParameterIndex();
 }
 
+void KorvaLabAudioProcessorEditor::visibilityChanged()
+{
+    updatePageVisibility();
+}
+
+void KorvaLabAudioProcessorEditor::parentHierarchyChanged()
+{
+    updatePageVisibility();
+}
+
 void KorvaLabAudioProcessorEditor::timerCallback()
 {
     updateKeyboardFocus();
+    updatePageVisibility();
 
     const auto display = processorRef.getFilterDisplaySnapshot();
     // Taken at every tick, sent or not, so a peak is reported once and never later as stale.
     const auto hit = processorRef.vizSnapshot.hit.exchange (0.0f);
+
+    // Nobody sees the page: its events are dropped, not queued, so none is even made.
+    if (! browser.isVisible())
+        return;
 
     // A tick that brings the page nothing new to draw (silence, a window left open on a stopped host)
     // is not sent: every event costs the host, the web view's helper process and the page a round
@@ -135,10 +154,40 @@ void KorvaLabAudioProcessorEditor::timerCallback()
     viz->setProperty ("outLvl", (double) display.outputLevel);
     viz->setProperty ("hit", (double) hit);
 
-    // Only what the page received counts as sent: while the browser is hidden the event is dropped.
-    if (browser.isVisible())
-        lastVizSent = values;
+    lastVizSent = values;
     browser.emitEventIfBrowserIsVisible ("viz", juce::var (viz));
+}
+
+//==============================================================================
+bool KorvaLabAudioProcessorEditor::isOnScreen() const
+{
+    // The component's own flags, then the native window, which also tells a minimised one. (The
+    // framework's isShowing asks the window system whether the window is minimised at every call,
+    // a second round trip that the native check makes unneeded.)
+    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    auto* peer = getPeer();
+    return peer != nullptr && korva::isWindowOnScreen (peer->getNativeHandle());
+}
+
+void KorvaLabAudioProcessorEditor::updatePageVisibility()
+{
+    const auto onScreen = isOnScreen();
+    if (onScreen == browser.isVisible())
+        return;
+
+    browser.setVisible (onScreen);
+
+    // What changed while the page was hidden never reached it: every parameter and the preset
+    // state go out again, and the display's values at the next tick.
+    if (onScreen)
+    {
+        attachments.sendInitialUpdates();
+        pushPresetState();
+        lastVizSent.reset();
+    }
 }
 
 //==============================================================================

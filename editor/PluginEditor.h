@@ -27,6 +27,8 @@ public:
     void resized() override;
     int getControlParameterIndex (juce::Component&) override;
     void timerCallback() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     //==============================================================================
     /** Sends "presetState", then "macroNames". */
@@ -39,6 +41,12 @@ public:
     void setKeyboardOwner (bool owns);
     void updateKeyboardFocus();
     bool isKeyboardFocusUpdatePending() const noexcept { return focusUpdatePending; }
+
+    /** The page runs only while the window is on screen: otherwise the browser is hidden, which
+        pauses the page and drops the events sent to it. Showing it again brings the page up to
+        date at once. Checked at every tick, and at once when the editor's own place changes. */
+    void updatePageVisibility();
+    bool isOnScreen() const;
 
     /** Pins the window to exactly this size (already limited), resizes and stores it. */
     void applyRequestedSize (int width, int height);

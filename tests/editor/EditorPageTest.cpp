@@ -2,6 +2,7 @@
 #include "EditorFixture.h"
 
 #include "editor/UiSettingsFile.h"
+#include "editor/WebUiResources.h"
 #include "presets/PresetManager.h"
 
 namespace
@@ -166,5 +167,27 @@ TEST_F (EditorPage, RefusesToNavigateAway)
     evaluate ("window.location.href = 'juce://juce.backend/bundle.js'; true");
     pump (300);
     EXPECT_TRUE ((bool) evaluate ("window.__korvaUiAlive === true")) << "the page was replaced";
+}
+} // namespace
+
+namespace
+{
+TEST_F (EditorPage, TheWebViewReceivesItsFilesWholeAndAMissingOneAs404)
+{
+    openOnDesktop();
+    ASSERT_TRUE (booted);
+
+    // Served through the web view's process: every byte of the largest file, and no file at all.
+    evaluate (R"(window.__fetched = null;
+        Promise.all([fetch("juce://juce.backend/bundle.js").then(r => r.arrayBuffer()).then(b => b.byteLength),
+                     fetch("juce://juce.backend/no-such-file.js").then(r => r.status)])
+            .then(v => window.__fetched = v, e => window.__fetched = String(e));
+        true)");
+    ASSERT_TRUE (pumpUntil ([&] { return ! evaluate ("window.__fetched").isVoid(); }));
+
+    const auto fetched = evaluate ("window.__fetched");
+    ASSERT_TRUE (fetched.isArray()) << fetched.toString();
+    EXPECT_EQ ((int) fetched[0], (int) korva::getResourceForPath ("/bundle.js")->data.size());
+    EXPECT_EQ ((int) fetched[1], 404);
 }
 } // namespace

@@ -116,21 +116,43 @@ int webProcessOfThisProcess()
 TEST_F (EditorWindow, OutlivesItsWebProcess)
 {
     // Hosts that leave SIGPIPE at its default must not be ended by writing to a web process that
-    // has gone (crashed, or killed by the system).
+    // has gone (crashed, or killed by the system): before it answered, or once it runs.
     const auto previous = std::signal (SIGPIPE, SIG_DFL);
+    for (const auto runningFor : { 0, 300 })
+    {
+        SCOPED_TRACE (runningFor);
+        auto& window = openEditor();
+        pump (runningFor);
+
+        const auto web = webProcessOfThisProcess();
+        ASSERT_GT (web, 0);
+        ::kill (web, SIGKILL);
+        pump (200);
+
+        for (int tick = 0; tick < 5; ++tick)
+            window.timerCallback();
+        window.pushPresetState();
+        closeEditor();
+    }
+    std::signal (SIGPIPE, previous);
+}
+
+TEST_F (EditorWindow, OpensAndClosesWithoutWaitingForItsWebProcess)
+{
+    // The web process starts WebKit before it can answer with its window, which takes seconds on
+    // a busy machine: the window arrives later, on the message thread.
     auto& window = openEditor();
-    pump (300);
+    EXPECT_EQ (window.getBrowser().getNumChildComponents(), 0) << "opening waited for the web process";
+    ASSERT_TRUE (pumpUntil ([&] { return window.getBrowser().getNumChildComponents() == 1; }));
 
     const auto web = webProcessOfThisProcess();
     ASSERT_GT (web, 0);
-    ::kill (web, SIGKILL);
-    pump (200);
+    const auto webProcessEntry = juce::File ("/proc").getChildFile (juce::String (web));
 
-    for (int tick = 0; tick < 5; ++tick)
-        window.timerCallback();
-    window.pushPresetState();
+    // Closing does not wait for it to go either; it is collected later, and leaves no zombie.
     closeEditor();
-    std::signal (SIGPIPE, previous);
+    EXPECT_TRUE (webProcessEntry.exists()) << "closing waited for the web process";
+    EXPECT_TRUE (pumpUntil ([&] { return ! webProcessEntry.exists(); }));
 }
 
 TEST_F (EditorWindow, OpensWithoutAPresetManager)

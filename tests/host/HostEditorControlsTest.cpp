@@ -75,7 +75,7 @@ protected:
         window->setVisible (true);
 
         // The page asks for its size once it has booted and applied the stored settings.
-        ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == expectedWidth && editor->getHeight() != 535; }, 10000))
+        ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == expectedWidth && editor->getHeight() != 535; }, pageBootTimeoutMs))
             << editor->getWidth() << " x " << editor->getHeight();
         window->setSize (editor->getWidth(), editor->getHeight());
         pump (500); // the reveal and the first frames

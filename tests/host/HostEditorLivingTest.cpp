@@ -30,7 +30,7 @@ struct OpenWindow : HostedWindow
 {
     explicit OpenWindow (juce::AudioPluginInstance& plugin) : HostedWindow (plugin)
     {
-        booted = waitForBoot (10000);
+        booted = waitForBoot();
         if (editor != nullptr)
             window.setSize (editor->getWidth(), editor->getHeight());
     }

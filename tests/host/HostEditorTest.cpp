@@ -54,7 +54,7 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
         HostWindow window (*editor);
 
         // The page's first "setEditorSize" comes from its boot: the window takes the page's size.
-        const auto resized = pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, 10000);
+        const auto resized = pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, pageBootTimeoutMs);
         ASSERT_TRUE (resized) << "the page never asked for its size";
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - opened).count();
         std::printf ("page's size request arrived %d ms after the window was opened\n", (int) ms);
@@ -70,6 +70,36 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
 
     editor.reset();
     plugin.reset();
+}
+
+//==============================================================================
+/** The libraries of the web view that this process has mapped, one path a line. */
+juce::String webViewLibrariesMapped()
+{
+    juce::StringArray found;
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/maps").loadFileAsString()))
+        for (const auto* name : { "libwebkit2gtk", "libjavascriptcoregtk", "libsoup", "libgtk-3" })
+            if (line.contains (name))
+                found.addIfNotAlreadyThere (line.fromFirstOccurrenceOf ("/", true, false));
+    return found.joinIntoString ("\n");
+}
+
+// WebKit runs in the web view's own process. Loaded into the host, its network library would
+// stay there for good and abort the host when another plug-in brings the other major version of
+// it (libsoup 2 and 3 cannot share a process).
+TEST (HostedEditor, TheHostMapsNoneOfTheWebViewsLibraries)
+{
+    hostedSettingsFile().deleteFile();  // the page's size request is then what tells it booted
+    auto plugin = loadHostedPlugin();
+    ASSERT_NE (plugin, nullptr);
+    {
+        HostedWindow open (*plugin);
+        ASSERT_TRUE (open.waitForBoot()) << "the page must have run for this to tell anything";
+        EXPECT_EQ (webViewLibrariesMapped(), juce::String()) << "while the window is open";
+    }
+    plugin.reset();
+    pumpUntil ([] { return false; }, 200);
+    EXPECT_EQ (webViewLibrariesMapped(), juce::String()) << "after the window and the instance are gone";
 }
 
 //==============================================================================

@@ -48,6 +48,11 @@ bool pumpUntil (Condition condition, int timeoutMs)
     return true;
 }
 
+/** How long a window's page may take to boot. The window opens at once and the web view's
+    process starts WebKit meanwhile: on a loaded machine (parallel tests, other builds) that has
+    taken more than ten seconds, so this bounds a hang, not the time a boot should take. */
+constexpr int pageBootTimeoutMs = 60000;
+
 /** The plug-in's view in a top-level host window, open until destroyed. */
 struct HostedWindow
 {
@@ -69,7 +74,7 @@ struct HostedWindow
     }
 
     /** The page has booted once it sizes the view through the bridge (the view starts at 640 x 535). */
-    bool waitForBoot (int timeoutMs)
+    bool waitForBoot (int timeoutMs = pageBootTimeoutMs)
     {
         return editor != nullptr
             && pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, timeoutMs);

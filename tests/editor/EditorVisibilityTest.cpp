@@ -1,0 +1,108 @@
+// The page runs only while the plug-in window is on screen, on X11 under Xvfb: a plain X window
+// stands in for the host's window, which a host unmaps when the user closes the plug-in window
+// (keeping the editor), as a window manager does when it minimises it.
+#include "EditorFixture.h"
+
+#include <X11/Xlib.h>
+
+namespace
+{
+class EditorVisibility : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        display = XOpenDisplay (nullptr);
+        ASSERT_NE (display, nullptr);
+        host = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 700, 600, 0, 0, 0);
+        setHostMapped (true);
+    }
+
+    void TearDown() override
+    {
+        if (openedEditor != nullptr)
+            openedEditor->removeFromDesktop();
+        closeEditor();
+        XDestroyWindow (display, host);
+        XCloseDisplay (display);
+        EditorFixture::TearDown();
+    }
+
+    void setHostMapped (bool mapped)
+    {
+        if (mapped)
+            XMapWindow (display, host);
+        else
+            XUnmapWindow (display, host);
+        XSync (display, False);
+    }
+
+    /** Opens the editor inside the host's window, as a plug-in window, and waits for its page. */
+    KorvaLabAudioProcessorEditor& embedEditor()
+    {
+        auto& e = openEditor();
+        e.addToDesktop (0, (void*) host);
+        e.setVisible (true);
+        return e;
+    }
+
+    juce::String pageVisibility() { return evaluate ("document.visibilityState").toString(); }
+
+    Display* display = nullptr;
+    Window host = 0;
+};
+
+TEST_F (EditorVisibility, AHiddenHostWindowPausesThePageAndShowingItResumesItUpToDate)
+{
+    auto& editor = embedEditor();
+    ASSERT_TRUE (waitForPage (30000));
+    EXPECT_TRUE (editor.getBrowser().isVisible());
+    EXPECT_EQ (pageVisibility(), "visible");
+
+    // What reaches the page: "viz" events, and the value events of one parameter's relay.
+    evaluate (R"(window.__viz = 0; window.__mix = null;
+        window.__JUCE__.backend.addEventListener("viz", () => window.__viz++);
+        window.__JUCE__.backend.addEventListener("__juce__slidermix", e => {
+            if (e.eventType === "valueChanged") window.__mix = e.value; });
+        true)");
+
+    setHostMapped (false);
+    editor.timerCallback();
+    EXPECT_FALSE (editor.getBrowser().isVisible()) << "the editor's own flags still say visible";
+    ASSERT_TRUE (pumpUntil ([&] { return pageVisibility() == "hidden"; })) << "the page was not paused";
+
+    // Nothing is sent while hidden, and nothing is kept to be sent later.
+    evaluate ("window.__viz = 0; true");
+    auto& mix = *processor().parameters.getParameter ("mix");
+    mix.setValueNotifyingHost (0.25f);
+    for (int tick = 0; tick < 5; ++tick)
+        editor.timerCallback();
+    pump (200);
+    EXPECT_EQ ((int) evaluate ("window.__viz"), 0);
+    EXPECT_TRUE (evaluate ("window.__mix").isVoid());
+
+    // Shown again: at the next tick, with what changed meanwhile.
+    setHostMapped (true);
+    editor.timerCallback();
+    EXPECT_TRUE (editor.getBrowser().isVisible());
+    ASSERT_TRUE (pumpUntil ([&] { return pageVisibility() == "visible"; }));
+    ASSERT_TRUE (pumpUntil ([&] { return (int) evaluate ("window.__viz") > 0; }));
+    const auto pageMix = evaluate ("window.__mix");
+    ASSERT_FALSE (pageMix.isVoid()) << "the change made while hidden never reached the page";
+    EXPECT_NEAR ((double) pageMix, mix.convertFrom0to1 (0.25f), 1e-4);
+}
+
+TEST_F (EditorVisibility, WithoutAWindowThePageStaysPaused)
+{
+    auto& editor = openEditor();
+    editor.timerCallback();
+    EXPECT_FALSE (editor.getBrowser().isVisible());
+
+    // Attached to a window that is on screen, it runs at once, before the next tick.
+    editor.addToDesktop (0, (void*) host);
+    editor.setVisible (true);
+    EXPECT_TRUE (editor.getBrowser().isVisible());
+    EXPECT_TRUE (waitForPage (30000));
+}
+} // namespace
