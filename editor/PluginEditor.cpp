@@ -36,6 +36,9 @@ KorvaLabAudioProcessorEditor::KorvaLabAudioProcessorEditor (KorvaLabAudioProcess
     if (processorRef.presetManager != nullptr)
         processorRef.presetManager->onChange = [this] { presetChangeCallback(); };
 
+    // Renames and replaced states change the names without changing the preset's modified flag.
+    processorRef.macroNames.onChange = [this] { pushMacroNames(); };
+
     setConstrainer (&constrainer);
     setResizable (true, false);
     setOpaque (true);
@@ -50,6 +53,8 @@ KorvaLabAudioProcessorEditor::~KorvaLabAudioProcessorEditor()
 
     if (processorRef.presetManager != nullptr)
         processorRef.presetManager->onChange = nullptr;
+
+    processorRef.macroNames.onChange = nullptr;
 
     stopTimer();
 }
@@ -133,6 +138,11 @@ void KorvaLabAudioProcessorEditor::pushPresetState()
         return;
 
     browser.emitEventIfBrowserIsVisible ("presetState", processorRef.presetManager->getPresetStateJson());
+    pushMacroNames();
+}
+
+void KorvaLabAudioProcessorEditor::pushMacroNames()
+{
     browser.emitEventIfBrowserIsVisible ("macroNames", getMacroNamesObject());
 }
 

@@ -31,6 +31,9 @@ public:
     /** Sends "presetState", then "macroNames". */
     void pushPresetState();
 
+    /** Sends "macroNames"; the processor's names call it whenever they change. */
+    void pushMacroNames();
+
     void setWhiteTheme (bool white);
     bool isWhiteTheme() const noexcept { return whiteTheme; }
 
