@@ -1,6 +1,5 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/HostWindowFocus.h"
 #include "editor/NativeFunctions.h"
 #include "editor/UiSettingsFile.h"
 #include "editor/WebUiResources.h"
@@ -189,11 +188,13 @@ void KorvaLabAudioProcessorEditor::setKeyboardOwner (bool owns)
 
 void KorvaLabAudioProcessorEditor::updateKeyboardFocus()
 {
-    if (! focusUpdatePending || focusUpdateInProgress)
-        return;
-
     auto* peer = getPeer();
-    if (peer == nullptr)
+
+    // Where the host keeps the keyboard is seen only before the page takes it.
+    if (peer != nullptr && ! focusUpdateInProgress)
+        hostFocus.noteFocus (peer->getNativeHandle());
+
+    if (! focusUpdatePending || focusUpdateInProgress || peer == nullptr)
         return;
 
     const juce::ScopedValueSetter<bool> inProgress (focusUpdateInProgress, true);
@@ -206,5 +207,5 @@ void KorvaLabAudioProcessorEditor::updateKeyboardFocus()
 
 bool KorvaLabAudioProcessorEditor::handFocusToHostWindow (void* nativeHandle, bool owns)
 {
-    return korva::handFocusToHostWindow (nativeHandle, owns);
+    return hostFocus.handBack (nativeHandle, owns);
 }

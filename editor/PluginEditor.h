@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/HostWindowFocus.h"
 #include "editor/ParameterRelays.h"
 #include "editor/SinglePageBrowser.h"
 
@@ -54,7 +55,8 @@ public:
     /** The page's files, for requests below the web view's resource-provider root. */
     std::optional<juce::WebBrowserComponent::Resource> getResource (const juce::String& path) const;
 
-    static bool handFocusToHostWindow (void* nativeHandle, bool pageOwnsKeyboard);
+    /** Hands the keyboard from the plug-in window back to the host; false only without a handle. */
+    bool handFocusToHostWindow (void* nativeHandle, bool pageOwnsKeyboard);
 
     KorvaLabAudioProcessor& getProcessor() const noexcept { return processorRef; }
     SinglePageBrowser& getBrowser() noexcept { return browser; }
@@ -72,6 +74,7 @@ private:
     bool pageOwnsKeyboard = false;
     bool focusUpdatePending = false;
     bool focusUpdateInProgress = false;
+    korva::HostWindowFocus hostFocus;
     juce::ComponentBoundsConstrainer constrainer;
     KorvaLabAudioProcessor& processorRef;
     korva::ParameterRelays relays;
