@@ -119,10 +119,8 @@ TEST_F (EditorWindow, OutlivesItsWebProcess)
     // has gone (crashed, or killed by the system).
     const auto previous = std::signal (SIGPIPE, SIG_DFL);
     auto& window = openEditor();
-    pump (300);
-
-    const auto web = webProcessOfThisProcess();
-    ASSERT_GT (web, 0);
+    int web = 0;
+    ASSERT_TRUE (pumpUntil ([&] { return (web = webProcessOfThisProcess()) > 0; }));
     ::kill (web, SIGKILL);
     pump (200);
 

@@ -28,7 +28,7 @@ TEST (HostedComeAndGo, InstancesAndWindowsComeAndGoInOneProcess)
             if (moment == 0)
                 pump (150);
             else
-                ASSERT_TRUE (open.waitForBoot (15000));
+                ASSERT_TRUE (open.waitForBoot());
             if (moment == 1)
                 pump (round % 7);  // 0 to 6 ms: the X server's notice of that resize may be in flight
             if (moment == 2)
@@ -39,7 +39,7 @@ TEST (HostedComeAndGo, InstancesAndWindowsComeAndGoInOneProcess)
         ASSERT_NE (second, nullptr);
         {
             HostedWindow open (*second);
-            ASSERT_TRUE (open.waitForBoot (15000));
+            ASSERT_TRUE (open.waitForBoot());
             first.reset();
             pump (moment * 100);
         }

@@ -30,7 +30,7 @@ struct OpenWindow : HostedWindow
 {
     explicit OpenWindow (juce::AudioPluginInstance& plugin) : HostedWindow (plugin)
     {
-        booted = waitForBoot (10000);
+        booted = waitForBoot();
         if (editor != nullptr)
             window.setSize (editor->getWidth(), editor->getHeight());
     }
@@ -55,7 +55,7 @@ TEST (HostedLivingPage, OversamplingAppliedByThePageReachesTheHostsLatencyAndSta
     {
         OpenWindow open (*plugin);
         ASSERT_TRUE (open.booted);
-        EXPECT_TRUE (pumpUntil ([&] { return plugin->getLatencySamples() > latencyOff; }, 5000));
+        EXPECT_TRUE (pumpUntil ([&] { return plugin->getLatencySamples() > latencyOff; }));
     }
     const auto latency4x = plugin->getLatencySamples();
     std::printf ("latency at 48 kHz: %d samples with oversampling off, %d with 4x\n", latencyOff, latency4x);

@@ -34,9 +34,13 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin()
     return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
 }
 
+/** How long a wait may take before it counts as hung. Only a guard: waits end when their condition
+    holds, and a busy machine may take long to get there. */
+constexpr int patienceMs = 120000;
+
 /** Runs the message loop until the condition holds or the time is up. */
 template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs)
+bool pumpUntil (Condition condition, int timeoutMs = patienceMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())
@@ -69,7 +73,7 @@ struct HostedWindow
     }
 
     /** The page has booted once it sizes the view through the bridge (the view starts at 640 x 535). */
-    bool waitForBoot (int timeoutMs)
+    bool waitForBoot (int timeoutMs = patienceMs)
     {
         return editor != nullptr
             && pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, timeoutMs);
