@@ -86,5 +86,5 @@ juce::var EditorFixture::evaluate (const juce::String& script, int timeoutMs)
 
 bool EditorFixture::waitForPage (int timeoutMs)
 {
-    return pumpUntil ([this] { return (bool) evaluate ("window.__korvaUiAlive === true", timeoutMs); }, timeoutMs);
+    return pumpUntil ([this, timeoutMs] { return (bool) evaluate ("window.__korvaUiAlive === true", timeoutMs); }, timeoutMs);
 }

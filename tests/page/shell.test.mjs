@@ -409,13 +409,12 @@ describe("sizing", () => {
     const { page } = await open({ ...withPanels({ uiScale: 1.3 }), followSize: false, viewport: { width: 700, height: 400 } });
     // Applying the stored mode holds the user scale for half a second, as every mode switch does;
     // then the drawing fits the window.
-    const fitted = () => page.evaluate(() => {
+    await page.waitForFunction(() => {
       const r = document.querySelector(".plugin").getBoundingClientRect();
       const h = r.height / (r.width / 640);
       const s = parseFloat(document.documentElement.style.getPropertyValue("--uiscale"));
       return Math.abs(s - Math.min(700 / 640, 400 / Math.round(h))) < 0.002;
     });
-    await page.waitForFunction(fitted);
     const h = await designHeight(page);
     // The request was measured at 1.3; lines snap to device pixels, so the design height seen at
     // another zoom may differ by a fraction of a pixel.
