@@ -135,31 +135,40 @@ TEST_F (EditorPage, SendsVizAndThePresetStateBeforeTheMacroNames)
 
 TEST_F (EditorPage, MacroNameFieldsRenameOnlyWhenChangedAndEveryRenameReachesTheLabels)
 {
+    // The name fields are on the MOD2 tab of pro mode.
+    writeSettings (R"({"mode":"pro","tourSeen":true})");
     openOnDesktop();
     ASSERT_TRUE (booted);
+    evaluate ("document.querySelector('.sec-tab[data-sec=\"env\"]').click(); true");
     auto& manager = *processor().presetManager;
     ASSERT_TRUE (pumpUntil ([&] { return ! manager.isLoading(); }));
     ASSERT_FALSE (manager.isModified());
+    const auto state = processor().parameters.copyState().toXmlString();
 
     // A field focused and left as it was; then a native call whose answer arrives only after the
     // page's earlier calls were handled.
-    evaluate (R"((() => {
+    ASSERT_TRUE ((bool) evaluate (R"((() => {
         const f = document.querySelector('.macroname[data-macro="0"]');
-        f.focus(); f.blur();
+        f.focus();
+        if (document.activeElement !== f) return false;
+        f.blur();
         window.__answered = false;
         window.__JUCE__.backend.addEventListener("__juce__complete", (e) => { if (e.promiseId === 424242) window.__answered = true; });
         window.__JUCE__.backend.emitEvent("__juce__invoke", { name: "getMacroNames", params: [], resultId: 424242 });
-        return true; })())");
+        return true; })())"));
     ASSERT_TRUE (pumpUntil ([&] { return (bool) evaluate ("window.__answered === true"); }));
     EXPECT_FALSE (manager.isModified());
-    EXPECT_FALSE (processor().parameters.state.getChildWithName ("uiMeta").hasProperty ("macroName1"));
+    EXPECT_EQ (processor().parameters.copyState().toXmlString(), state);
 
     // After any edit the preset is modified already, so its flag announces nothing: the rename must.
     manager.markModified();
-    evaluate (R"((() => {
+    ASSERT_TRUE ((bool) evaluate (R"((() => {
         const f = document.querySelector('.macroname[data-macro="1"]');
-        f.focus(); f.value = "Wobble"; f.blur();
-        return true; })())");
+        f.focus();
+        if (document.activeElement !== f) return false;
+        f.value = "Wobble";
+        f.blur();
+        return true; })())"));
     const auto label = [&] { return evaluate ("document.querySelector('[data-macrolabel=\"1\"]').textContent").toString(); };
     EXPECT_TRUE (pumpUntil ([&] { return label() == "Wobble"; })) << label();
     EXPECT_EQ (processor().getMacroName (1), "Wobble");

@@ -132,7 +132,10 @@ TEST_F (HostWindowFocus, FocusGoesWhereTheHostsKeyboardInputGoes)
         openedEditor->timerCallback();   // a tick sees where the host keeps the keyboard
         focus (inner);                   // the page is clicked
         if (c.entryGone)
+        {
             XUnmapWindow (display, entry);
+            XSync (display, False);
+        }
 
         openedEditor->setKeyboardOwner (false);
         EXPECT_EQ (focused(), named.at (c.expected));

@@ -50,13 +50,17 @@ TEST (AutoGain, MatchesOnlyAFreshReadingOfProcessedBlocks)
         silence.clear();
         p.processBlockBypassed (silence, midi);
     }
-    EXPECT_LT (p.levels.inputLevel.load(), 0.2f * inputBefore);
-    EXPECT_LT (p.levels.outputLevel.load(), 0.2f * inputBefore);
+    // A second of silence: the mean squares fall to exp (-1 / 0.4) of theirs, the levels to 0.29.
+    EXPECT_LT (p.levels.inputLevel.load(), 0.35f * inputBefore);
+    EXPECT_LT (p.levels.outputLevel.load(), 0.35f * inputBefore);
     EXPECT_FALSE (p.applyAutoGain());
     EXPECT_FLOAT_EQ (volumeDb (p), -10.0f);
 
-    // Processing again gives a fresh reading at once.
-    h.render (1.0, [&] (auto& b) { testsignals::fillSine (b, h.sampleRate, 220.0, 0.25f); });
+    // Processing again gives a fresh reading at once; after a few time constants the input and
+    // wet meters agree again.
+    h.render (0.01, [&] (auto& b) { testsignals::fillSine (b, h.sampleRate, 220.0, 0.25f); });
+    EXPECT_TRUE (p.levels.hasFreshReading());
+    h.render (3.0, [&] (auto& b) { testsignals::fillSine (b, h.sampleRate, 220.0, 0.25f); });
     EXPECT_TRUE (p.applyAutoGain());
     EXPECT_NEAR (volumeDb (p), 0.0f, 0.15f);
 }
