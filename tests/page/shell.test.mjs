@@ -24,6 +24,14 @@ const designHeight = (page) => page.evaluate(() => {
   return r.height / (r.width / 640);
 });
 const lastSize = async (page) => (await nativeCalls(page, "setEditorSize")).at(-1)?.params;
+// The stand-in window takes a requested size a round trip later: wait until it holds the last one.
+const windowFollowed = async (page) => {
+  await page.waitForFunction(() => {
+    const asked = window.__mock.callsOf("setEditorSize").at(-1)?.params;
+    return asked && window.innerWidth === asked[0] && window.innerHeight === asked[1];
+  });
+  await settle(page);
+};
 
 // Stands in for the panels the instrument fills in, so that the sizing has heights to work with.
 // Added while the settings answer is still on its way (the heights are captured after it).
@@ -389,7 +397,7 @@ describe("browser lockdown", () => {
 describe("sizing", () => {
   test("asks for 640 by the design height at NORMAL and fits the window it gets", async () => {
     const { page } = await open(withPanels());
-    await settle(page);
+    await windowFollowed(page);
     const h = await designHeight(page);
     assert.ok(h > 300);
     assert.deepEqual(await lastSize(page), [640, Math.round(h)]);
@@ -398,7 +406,7 @@ describe("sizing", () => {
 
   test("LARGE asks for 1.3 times and, once the window follows, draws at 1.3", async () => {
     const { page } = await open(withPanels({ uiScale: 1.3 }));
-    await settle(page, 150);
+    await windowFollowed(page);
     const h = await designHeight(page);
     assert.deepEqual(await lastSize(page), [832, Math.round(h * 1.3)]);
     assert.equal(await uiScale(page), 1.3);
