@@ -1,5 +1,6 @@
 #include "editor/NativeFunctions.h"
 
+#include "editor/PageArguments.h"
 #include "editor/PluginEditor.h"
 #include "editor/UiSettingsFile.h"
 #include "presets/PatchRandomizer.h"
@@ -14,9 +15,9 @@ using Args = juce::Array<juce::var>;
 using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
 using Editor = KorvaLabAudioProcessorEditor;
 
-int limitedSize (const juce::var& v)
+std::optional<int> limitedSize (const juce::var& v)
 {
-    return juce::jlimit (Editor::minimumSize, Editor::maximumSize, (int) v);
+    return PageArguments::limitedIntFrom (v, Editor::minimumSize, Editor::maximumSize);
 }
 
 void setEditorSize (Editor& editor, const Args& args, Completion done)
@@ -24,11 +25,14 @@ void setEditorSize (Editor& editor, const Args& args, Completion done)
     if (args.size() >= 2)
     {
         const auto width = limitedSize (args[0]), height = limitedSize (args[1]);
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Editor> (&editor), width, height]
+        if (width.has_value() && height.has_value())
         {
-            if (safe != nullptr)
-                safe->applyRequestedSize (width, height);
-        });
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Editor> (&editor), w = *width, h = *height]
+            {
+                if (safe != nullptr)
+                    safe->applyRequestedSize (w, h);
+            });
+        }
     }
     done ({});
 }
@@ -47,12 +51,14 @@ void setUiSetting (Editor& editor, const Args& args, Completion done)
 
 void setOversampling (Editor& editor, const Args& args, Completion done)
 {
-    if (args.size() >= 1)
+    // Held to the processor's range here already: a page number beyond int range has no int.
+    const auto index = args.size() >= 1 ? PageArguments::limitedIntFrom (args[0], 0, 2) : std::nullopt;
+    if (index.has_value())
     {
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Editor> (&editor), index = (int) args[0]]
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Editor> (&editor), i = *index]
         {
             if (safe != nullptr)
-                safe->applyOversamplingIndex (index);
+                safe->applyOversamplingIndex (i);
         });
     }
     done ({});
@@ -85,11 +91,18 @@ void savePreset (PresetManager* presets, const Args& args, Completion done)
     {
         const auto tags = PresetManager::parseTagList (args.size() >= 3 ? args[2].toString() : juce::String());
         const auto description = args.size() >= 4 ? args[3].toString() : juce::String();
-        const auto saved = presets->savePreset (args[0].toString(), args[1].toString(), tags, description);
+        // The preset the page means to save over: the current one for SAVE, the one holding the
+        // name once the user agreed to replace it.
+        const auto overKey = args.size() >= 5 ? args[4].toString() : juce::String();
+        const auto saved = presets->savePreset (args[0].toString(), args[1].toString(), tags, description, overKey);
 
         result->setProperty ("ok", saved.wasOk());
         if (saved.failed())
             result->setProperty ("error", saved.getErrorMessage());
+
+        // Names the preset the page asks about before it saves again with this key.
+        if (saved.getErrorMessage() == PresetManager::nameTakenError)
+            result->setProperty ("taken", presets->keyHoldingName (args[0].toString()));
     }
 
     done (juce::var (result));
@@ -124,8 +137,10 @@ NativeFunctionList makeNativeFunctions (Editor& editor)
           } },
         { "loadAdjacent", [presets] (const Args& a, Completion done)
           {
-              if (presets() != nullptr && a.size() >= 1)
-                  presets()->loadAdjacentPreset ((int) a[0]);
+              // A step with no int (beyond int range, NaN) moves nowhere.
+              if (const auto step = a.size() >= 1 ? PageArguments::intFrom (a[0]) : std::nullopt;
+                  presets() != nullptr && step.has_value())
+                  presets()->loadAdjacentPreset (*step);
               done (true);
           } },
         { "savePreset", [presets] (const Args& a, Completion done) { savePreset (presets(), a, std::move (done)); } },
@@ -140,19 +155,20 @@ NativeFunctionList makeNativeFunctions (Editor& editor)
         { "setFavorite", [presets] (const Args& a, Completion done)
           {
               if (presets() != nullptr && a.size() >= 2)
-                  presets()->setFavourite (a[0].toString(), (bool) a[1]);
+                  presets()->setFavourite (a[0].toString(), PageArguments::flagFrom (a[1]));
               done (true);
           } },
         { "getMacroNames", [&editor] (const Args&, Completion done) { done (editor.getMacroNamesObject()); } },
         { "setMacroName", [&processor] (const Args& a, Completion done)
           {
-              if (a.size() >= 2)
-                  processor.setMacroName ((int) a[0], a[1].toString());
+              // An index with no int is out of range like any other: nothing is renamed.
+              if (const auto index = a.size() >= 2 ? PageArguments::intFrom (a[0]) : std::nullopt)
+                  processor.setMacroName (*index, a[1].toString());
               done ({});
           } },
         { "setKeyboardOwner", [&editor] (const Args& a, Completion done)
           {
-              editor.setKeyboardOwner (a.size() >= 1 && (bool) a[0]);
+              editor.setKeyboardOwner (a.size() >= 1 && PageArguments::flagFrom (a[0]));
               done ({});
           } },
         { "openURL", [] (const Args& a, Completion done)

@@ -14,6 +14,15 @@ juce::File webViewDataFolder()
     return korva::getUiSettingsFile().getParentDirectory().getChildFile ("WebView2");
 }
 
+/** The values of a "viz" event that the page draws from (band activity and levels; the transient is
+    apart), to tell whether a tick brings it anything new. The filter's values it takes from the
+    parameters, and the lower end of the modulated range moves with the cutoff noise in every block,
+    also in silence. */
+std::array<double, 5> drawnValues (const FilterDisplaySnapshot& d)
+{
+    return { d.low, d.mid, d.high, d.inputLevel, d.outputLevel };
+}
+
 int storedSize (const juce::var& settings, const char* key, int fallback)
 {
     return korva::intSetting (settings, key, fallback, KorvaLabAudioProcessorEditor::minimumSize,
@@ -105,6 +114,15 @@ void KorvaLabAudioProcessorEditor::timerCallback()
     updateKeyboardFocus();
 
     const auto display = processorRef.getFilterDisplaySnapshot();
+    // Taken at every tick, sent or not, so a peak is reported once and never later as stale.
+    const auto hit = processorRef.vizSnapshot.hit.exchange (0.0f);
+
+    // A tick that brings the page nothing new to draw (silence, a window left open on a stopped host)
+    // is not sent: every event costs the host, the web view's helper process and the page a round
+    // trip, and the page would only draw what it shows already. A transient always goes.
+    const auto values = drawnValues (display);
+    if (hit == 0.0f && lastVizSent == values)
+        return;
 
     auto* viz = new juce::DynamicObject();
     viz->setProperty ("sr", display.sampleRate);
@@ -119,9 +137,11 @@ void KorvaLabAudioProcessorEditor::timerCallback()
     viz->setProperty ("high", (double) display.high);
     viz->setProperty ("inLvl", (double) display.inputLevel);
     viz->setProperty ("outLvl", (double) display.outputLevel);
-    // Taken at every tick, sent or not, so a peak is reported once and never later as stale.
-    viz->setProperty ("hit", (double) processorRef.vizSnapshot.hit.exchange (0.0f));
+    viz->setProperty ("hit", (double) hit);
 
+    // Only what the page received counts as sent: while the browser is hidden the event is dropped.
+    if (browser.isVisible())
+        lastVizSent = values;
     browser.emitEventIfBrowserIsVisible ("viz", juce::var (viz));
 }
 

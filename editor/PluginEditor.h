@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <array>
 #include <optional>
 
 class KorvaLabAudioProcessor;
@@ -81,6 +82,7 @@ private:
     juce::WebControlParameterIndexReceiver controlParameterIndexReceiver;
     SinglePageBrowser browser;
     korva::ParameterAttachments attachments;
+    std::optional<std::array<double, 5>> lastVizSent;  // what the page drew from in the last "viz" it got
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaLabAudioProcessorEditor)
 };

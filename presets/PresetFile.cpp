@@ -143,14 +143,21 @@ juce::String PresetFile::currentTimeString()
 
 juce::String PresetFile::legalPresetName (const juce::String& name)
 {
+    // A name pasted into the page can be megabytes long. No file system takes a file name of more
+    // than 255 characters, so nothing past them can end up in the file's name: the rest is never
+    // looked at, and what is kept is cleaned in passes over at most that many.
+    const auto bounded = name.substring (0, longestTypedName);
+
     // Control characters are as illegal in Windows file names as the ones the framework removes;
     // dropping them here keeps a file saved on one system loadable on the other.
-    juce::String printable;
-    for (auto c : name)
+    std::u32string printable;
+    printable.reserve ((size_t) longestTypedName);
+    for (auto c : bounded)
         if (c >= 0x20 && c != 0x7f)
-            printable += c;
+            printable.push_back ((char32_t) c);
 
-    return juce::File::createLegalFileName (printable).trim();
+    const juce::String cleaned (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (printable.c_str())));
+    return juce::File::createLegalFileName (cleaned).trim();
 }
 
 juce::File PresetFile::fileInFolder (const juce::File& folder, const juce::String& legalName)

@@ -69,9 +69,15 @@ struct PresetFile
     static juce::String currentTimeString();
 
     /** The file name (without extension) a user-typed preset name becomes; empty when
-        nothing usable is left. Never contains a path separator.
+        nothing usable is left. Never contains a path separator. Only the first
+        longestTypedName characters of the name are read.
     */
     static juce::String legalPresetName (const juce::String& name);
+
+    /** The most characters a file name may have on the common file systems (255 UTF-16 units
+        on Windows, 255 bytes on Linux).
+    */
+    static constexpr int longestTypedName = 255;
 
     /** The ".preset" file of a legal name directly inside a folder. Built by joining paths, since
         the framework would take a name starting with "~" for a path in the home folder.

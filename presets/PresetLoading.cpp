@@ -46,8 +46,10 @@ void PresetManager::loadAdjacentPreset (int delta)
     if (n == 0)
         return;
 
+    // The step is reduced to less than one turn of the list first: start + delta itself could
+    // overflow for a step near the int limits, and only its remainder matters.
     const auto start = currentIndex >= 0 ? currentIndex : (delta < 0 ? 0 : -1);
-    const auto i = (n + (start + delta) % n) % n;
+    const auto i = (n + (start + delta % n) % n) % n;
     loadPreset (presetList[(size_t) i].key);
 }
 

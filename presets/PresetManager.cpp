@@ -2,6 +2,7 @@
 #include "presets/PresetManager.h"
 
 #include "presets/UserDataFolder.h"
+#include "presets/UserPresetKeys.h"
 
 #include <algorithm>
 
@@ -178,18 +179,34 @@ void PresetManager::scanUserPresets()
     if (! folder.exists())
         folder.createDirectory();
 
+    std::vector<std::pair<juce::File, LoadedPreset>> presets;
+    std::vector<FoundUserPreset> found;
     for (const auto& file : PresetFile::findPresetFiles (folder))
-        if (const auto preset = readUserPreset (file))
-            appendUserRecord (file, *preset);
+    {
+        if (auto preset = readUserPreset (file))
+        {
+            found.push_back ({ PresetFile::relativeKeyPath (file, folder), preset->metadata.uuid });
+            presets.emplace_back (file, std::move (*preset));
+        }
+    }
+
+    // The factory presets are listed already; their keys are never given to a user file.
+    std::set<juce::String> keysInUse;
+    for (const auto& r : presetList)
+        keysInUse.insert (r.key);
+
+    const auto keys = makeUserPresetKeys (found, std::move (keysInUse));
+    for (size_t i = 0; i < presets.size(); ++i)
+        appendUserRecord (presets[i].first, presets[i].second, keys[i]);
 }
 
-void PresetManager::appendUserRecord (const juce::File& file, const LoadedPreset& preset)
+void PresetManager::appendUserRecord (const juce::File& file, const LoadedPreset& preset, const juce::String& key)
 {
     const auto folder = presetsFolder();
     const auto& m = preset.metadata;
 
     PresetRecord r;
-    r.key = m.uuid.isNotEmpty() ? m.uuid : "user:" + PresetFile::relativeKeyPath (file, folder);
+    r.key = key;
     r.name = m.name;
     r.category = m.category.isNotEmpty() ? m.category : PresetFile::folderCategory (file, folder);
     r.tags = m.tags;

@@ -82,8 +82,27 @@ public:
 
     //==============================================================================
     // User presets and favourites
+
+    /** Saves the parameters as a user preset and makes it current.
+
+        With overKey naming a user preset of the list, that preset's own file is written in place,
+        wherever it lies, and the preset keeps its key. Otherwise the preset is written to the
+        Presets folder under its cleaned name. A file there that belongs to another preset than the
+        current one is only written over when overKey is that preset's key (keyHoldingName tells
+        it); else the save fails with nameTakenError and writes nothing.
+    */
     juce::Result savePreset (const juce::String& name, const juce::String& category,
-                             const juce::StringArray& tags, const juce::String& description);
+                             const juce::StringArray& tags, const juce::String& description,
+                             const juce::String& overKey = {});
+
+    /** The key of the preset whose file a save under this name (without overKey) would write
+        over: a listed preset's key, or for a file that reads as no preset the key its path gives
+        it. Empty when no file holds the name.
+    */
+    juce::String keyHoldingName (const juce::String& name);
+
+    static constexpr const char* nameTakenError = "Name vergeben";
+
     bool renamePreset (const juce::String& key, const juce::String& newName);
     bool deletePreset (const juce::String& key);
     void setFavourite (const juce::String& key, bool on);
@@ -113,7 +132,7 @@ private:
     int findKey (const juce::String& key) const;
     void makeCurrent (const juce::String& key);
     void scanUserPresets();
-    void appendUserRecord (const juce::File&, const LoadedPreset&);
+    void appendUserRecord (const juce::File&, const LoadedPreset&, const juce::String& key);
     void sortPresetList();
 
     void loadFavourites();
@@ -125,6 +144,10 @@ private:
     void migrateLegacyFavourites();
     static juce::String makeLegacyFavouriteKey (const juce::String& category, const juce::String& name);
     PresetMetadata metadataForThisPlugin (PresetMetadata) const;
+    std::optional<std::pair<juce::File, int>> saveTarget (const juce::String& safeName, const juce::String& overKey);
+    juce::File folderFileFor (const juce::String& safeName);
+    int userRecordWithFile (const juce::File&) const;
+    juce::String keyOfFile (const juce::File&) const;
     bool writeRenamedPreset (const juce::File& old, const juce::File& target, const juce::String& key,
                              const juce::String& newName);
 

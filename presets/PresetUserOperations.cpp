@@ -16,7 +16,8 @@ PresetMetadata PresetManager::metadataForThisPlugin (PresetMetadata m) const
 }
 
 juce::Result PresetManager::savePreset (const juce::String& name, const juce::String& category,
-                                        const juce::StringArray& tags, const juce::String& description)
+                                        const juce::StringArray& tags, const juce::String& description,
+                                        const juce::String& overKey)
 {
     const auto safe = PresetFile::legalPresetName (name);
     if (safe.isEmpty())
@@ -24,21 +25,17 @@ juce::Result PresetManager::savePreset (const juce::String& name, const juce::St
 
     ensureUserPresetsRead();
 
-    const auto folder = presetsFolder();
-    if (! folder.isDirectory())
-        folder.createDirectory();
+    const auto target = saveTarget (safe, overKey);
+    if (! target.has_value())
+        return juce::Result::fail (nameTakenError);
 
-    // Saving always targets the Presets folder itself; overwriting keeps the file's uuid,
-    // and with it its key and favourite mark.
-    const auto file = PresetFile::fileInFolder (folder, safe);
-    juce::String uuid;
-    if (const auto existing = readUserPreset (file))
-        uuid = existing->metadata.uuid;
-    if (uuid.isEmpty())
-        uuid = PresetFile::createUuidString();
+    // A preset saved over keeps its key, and with it its favourite mark: a file keyed by its path
+    // (no uuid of its own, or a copy's) gets that key written as its uuid, as renaming does.
+    const auto& [file, idx] = *target;
+    const auto key = idx >= 0 ? presetList[(size_t) idx].key : PresetFile::createUuidString();
 
     PresetMetadata m;
-    m.uuid = uuid;
+    m.uuid = key;
     m.name = safe;
     m.category = category.trim();
     m.tags = tags;
@@ -54,10 +51,68 @@ juce::Result PresetManager::savePreset (const juce::String& name, const juce::St
         return juce::Result::fail ("Schreiben fehlgeschlagen");
 
     rebuildPresetList();
-    setCurrentPreset (uuid);
+    setCurrentPreset (key);
     forgetEdits();
     notifyChanged();
     return juce::Result::ok();
+}
+
+std::optional<std::pair<juce::File, int>> PresetManager::saveTarget (const juce::String& safeName,
+                                                                     const juce::String& overKey)
+{
+    // Saving over a listed preset writes the file it was read from: a preset in a sub-folder, or
+    // one whose file name differs from its name, is not another file in the Presets folder.
+    if (const auto idx = findKey (overKey); idx >= 0 && presetList[(size_t) idx].isUser != 0)
+        return std::pair { juce::File (presetList[(size_t) idx].filePath), idx };
+
+    const auto folder = presetsFolder();
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    const auto file = folderFileFor (safeName);
+    if (! file.existsAsFile())
+        return std::pair { file, -1 };
+
+    if (const auto holder = keyOfFile (file); holder != overKey && holder != currentKey)
+        return std::nullopt;
+
+    return std::pair { file, userRecordWithFile (file) };
+}
+
+juce::String PresetManager::keyHoldingName (const juce::String& name)
+{
+    const auto safe = PresetFile::legalPresetName (name);
+    if (safe.isEmpty())
+        return {};
+
+    ensureUserPresetsRead();
+    const auto file = folderFileFor (safe);
+    return file.existsAsFile() ? keyOfFile (file) : juce::String();
+}
+
+// A file put there since the list was built is known by the key the list would give it, so the
+// list is brought up to date with it first.
+juce::File PresetManager::folderFileFor (const juce::String& safeName)
+{
+    const auto file = PresetFile::fileInFolder (presetsFolder(), safeName);
+    if (file.existsAsFile() && userRecordWithFile (file) < 0)
+        rebuildPresetList();
+    return file;
+}
+
+int PresetManager::userRecordWithFile (const juce::File& file) const
+{
+    for (size_t i = 0; i < presetList.size(); ++i)
+        if (presetList[i].isUser != 0 && juce::File (presetList[i].filePath) == file)
+            return (int) i;
+    return -1;
+}
+
+// A file that reads as no preset is not listed; the key its path would give it still names it.
+juce::String PresetManager::keyOfFile (const juce::File& file) const
+{
+    const auto idx = userRecordWithFile (file);
+    return idx >= 0 ? presetList[(size_t) idx].key : "user:" + PresetFile::relativeKeyPath (file, presetsFolder());
 }
 
 bool PresetManager::renamePreset (const juce::String& key, const juce::String& newName)
@@ -99,9 +154,9 @@ bool PresetManager::writeRenamedPreset (const juce::File& old, const juce::File&
     auto m = preset->metadata;
     m.name = newName;
 
-    // A file keyed by its path keeps that key as its uuid, so favourites and the current preset survive.
-    if (m.uuid.isEmpty())
-        m.uuid = key;
+    // The preset keeps its key, so favourites and the current preset survive: a file keyed by its
+    // path (no uuid, or one that another file owns) gets that key written as its uuid.
+    m.uuid = key;
     if (m.plugin.isEmpty())
         m = metadataForThisPlugin (m);
 
@@ -109,7 +164,7 @@ bool PresetManager::writeRenamedPreset (const juce::File& old, const juce::File&
     if (document == nullptr || ! PresetFile::writePresetXml (*document, target))
         return false;
 
-    // Both files would carry the same uuid: one preset listed twice, with the old name still there.
+    // Both files would stay, and the preset would be listed twice, once under its old name.
     if (! old.deleteFile())
     {
         target.deleteFile();

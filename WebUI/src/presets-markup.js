@@ -27,15 +27,17 @@ export const BROWSER = `
   <div class="pofoot"><span id="poCount"></span><button id="poClear" type="button">× CLEAR FILTERS</button></div>
 </div>`;
 
+// The fields' lengths bound what a paste can hand the native side. A name keeps at most 128
+// characters as a file name there, so the field takes no more.
 export const DIALOG = `
 <div class="dlg">
   <div id="dlgTitle">SAVE PRESET</div>
-  <label>NAME<input id="dlgName" type="text" spellcheck="false" autocomplete="off"></label>
-  <label>CATEGORY<input id="dlgCat" type="text" list="dlgCatList" spellcheck="false" autocomplete="off"></label>
+  <label>NAME<input id="dlgName" type="text" maxlength="128" spellcheck="false" autocomplete="off"></label>
+  <label>CATEGORY<input id="dlgCat" type="text" maxlength="64" list="dlgCatList" spellcheck="false" autocomplete="off"></label>
   <datalist id="dlgCatList"></datalist>
-  <label>TAGS<input id="dlgTags" type="text" list="dlgTagList" placeholder="warm, dark, wide" spellcheck="false" autocomplete="off"></label>
+  <label>TAGS<input id="dlgTags" type="text" maxlength="256" list="dlgTagList" placeholder="warm, dark, wide" spellcheck="false" autocomplete="off"></label>
   <datalist id="dlgTagList"></datalist>
-  <label>DESCRIPTION<input id="dlgDesc" type="text" placeholder="optional" spellcheck="false" autocomplete="off"></label>
+  <label>DESCRIPTION<input id="dlgDesc" type="text" maxlength="512" placeholder="optional" spellcheck="false" autocomplete="off"></label>
   <div id="dlgErr"></div>
   <div class="dlgbtns"><button id="dlgCancel" type="button">CANCEL</button><button id="dlgOk" type="button">SAVE</button></div>
 </div>`;

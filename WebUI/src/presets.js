@@ -13,7 +13,7 @@ const INIT_KEY = "factory-init-0001";
 
 let state = { presets: [], current: emptyCurrent() };
 const filters = { fav: false, category: "", tags: new Set(), source: "", search: "" };
-let dialog = null; // { mode: "save" | "rename", preset }
+let dialog = null; // { mode: "save" | "rename", preset, replaceKey }
 
 function emptyCurrent() {
   return { uuid: "", name: "", category: "", modified: false, index: -1 };
@@ -73,7 +73,9 @@ function loadInit() {
 function saveInPlace() {
   const p = presetByKey(state.current.uuid);
   if (!p || p.readonly || !state.current.name) { openDialog("save"); return; }
-  callNative("savePreset", state.current.name, state.current.category, (p.tags || []).join(","), p.description || "");
+  // The key makes the native side write this preset's own file, wherever it lies.
+  callNative("savePreset", state.current.name, state.current.category, (p.tags || []).join(","), p.description || "",
+    p.uuid);
 }
 
 // ---- Browser ----
@@ -219,25 +221,49 @@ function openDialog(mode, preset = null) {
     const cur = presetByKey(state.current.uuid);
     source = cur && !cur.readonly ? cur : null;
   }
-  dialog = { mode, preset };
+  dialog = { mode, preset, replaceKey: "" };
   $("dlgTitle").textContent = mode === "save" ? "SAVE PRESET" : "RENAME PRESET";
-  $("dlgOk").textContent = mode === "save" ? "SAVE" : "RENAME";
   name.value = source ? source.name || "" : "";
   cat.value = source ? source.category || "" : "";
   tags.value = source ? (source.tags || []).join(", ") : "";
   desc.value = source ? source.description || "" : "";
-  for (const f of [cat, tags, desc]) f.disabled = mode === "rename";
-  $("dlgErr").textContent = "";
   fillSuggestions();
   $("dlgBackdrop").classList.add("open");
+  editDialog();
+}
+
+/** The dialog's editable state: fields as the mode allows, no question pending. */
+function editDialog() {
+  const [name, cat, tags, desc] = fields();
+  dialog.replaceKey = "";
+  $("dlgOk").textContent = dialog.mode === "save" ? "SAVE" : "RENAME";
+  name.disabled = false;
+  for (const f of [cat, tags, desc]) f.disabled = dialog.mode === "rename";
+  $("dlgErr").textContent = "";
   name.focus();
   name.select();
+}
+
+/** The name's file belongs to another preset: nothing is written until the user agrees to replace
+    it. The fields hold still meanwhile, so the answer is about exactly what they show. */
+function askReplace(key) {
+  dialog.replaceKey = key;
+  for (const f of fields()) f.disabled = true;
+  $("dlgErr").textContent = "NAME TAKEN · REPLACE IT?";
+  $("dlgOk").textContent = "REPLACE";
+  $("dlgCancel").focus();
 }
 
 function closeDialog() {
   dialog = null;
   $("dlgBackdrop").classList.remove("open");
   for (const f of fields()) f.disabled = false;
+}
+
+/** CANCEL while asking about a replace goes back to the name; otherwise it closes the dialog. */
+function cancelDialog() {
+  if (dialog && dialog.replaceKey) editDialog();
+  else closeDialog();
 }
 
 async function confirmDialog() {
@@ -252,8 +278,10 @@ async function confirmDialog() {
     closeDialog();
     return;
   }
-  const answer = await callNative("savePreset", name, cat.value.trim(), tags.value.trim(), desc.value.trim());
+  const over = dialog.replaceKey ? [dialog.replaceKey] : [];
+  const answer = await callNative("savePreset", name, cat.value.trim(), tags.value.trim(), desc.value.trim(), ...over);
   if (answer && typeof answer === "object" && answer.ok === false) {
+    if (typeof answer.taken === "string" && answer.taken) { askReplace(answer.taken); return; }
     err.textContent = answer.error ? String(answer.error).toUpperCase() : "SAVE FAILED";
     return;
   }
@@ -294,7 +322,7 @@ export function initPresets() {
   $("poClear").addEventListener("click", clearFilters);
 
   $("dlgOk").addEventListener("click", confirmDialog);
-  $("dlgCancel").addEventListener("click", closeDialog);
+  $("dlgCancel").addEventListener("click", cancelDialog);
   dlg.addEventListener("click", (e) => { if (e.target === dlg) closeDialog(); });
   $("dlgName").addEventListener("keydown", (e) => {
     if (e.key === "Enter") { e.preventDefault(); confirmDialog(); }

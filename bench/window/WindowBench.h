@@ -113,8 +113,15 @@ private:
     and any other by its name. */
 std::map<juce::String, double> processTreeCpuSeconds();
 
-/** The same per thread: "role / thread name" -> seconds. */
-std::map<juce::String, double> processTreeThreadCpuSeconds();
+/** CPU time and wake-ups (voluntary context switches) of threads. */
+struct ThreadUse
+{
+    double seconds = 0.0;
+    double wakeups = 0.0;
+};
+
+/** The same per thread, by "role / thread name" (threads of one name summed). */
+std::map<juce::String, ThreadUse> processTreeThreadUse();
 
 /** Measures the process tree's CPU over `seconds` of the host's message loop and prints one row:
     the total as a percentage of one core, then each role, the audio thread and the load average. */

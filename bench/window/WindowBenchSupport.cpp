@@ -270,15 +270,20 @@ std::map<juce::String, double> processTreeCpuSeconds()
     return byRole;
 }
 
-std::map<juce::String, double> processTreeThreadCpuSeconds()
+std::map<juce::String, ThreadUse> processTreeThreadUse()
 {
-    std::map<juce::String, double> byThread;
+    std::map<juce::String, ThreadUse> byThread;
     forEachProcessInTree ([&] (int pid, const juce::String& role, const Stat&)
     {
         const auto tasks = juce::File ("/proc/" + juce::String (pid) + "/task");
         for (const auto& entry : juce::RangedDirectoryIterator (tasks, false, "*", juce::File::findDirectories))
             if (auto stat = readStat (entry.getFile().getChildFile ("stat")))
-                byThread[role + " / " + stat->name] += stat->seconds;
+            {
+                auto& use = byThread[role + " / " + stat->name];
+                use.seconds += stat->seconds;
+                const auto status = entry.getFile().getChildFile ("status").loadFileAsString();
+                use.wakeups += status.fromFirstOccurrenceOf ("\nvoluntary_ctxt_switches:", false, false).getDoubleValue();
+            }
     });
     return byThread;
 }
@@ -292,13 +297,13 @@ void measureAndPrint (const juce::String& what, const AudioPlayer* player, const
 {
     const auto load0 = loadAverage();
     const auto before = processTreeCpuSeconds();
-    const auto threadsBefore = options().threads ? processTreeThreadCpuSeconds() : std::map<juce::String, double> {};
+    const auto threadsBefore = options().threads ? processTreeThreadUse() : std::map<juce::String, ThreadUse> {};
     const auto audio0 = player != nullptr ? player->cpuSeconds() : 0.0;
     const auto start = Clock::now();
     runMessageLoop (options().seconds, onTick);
     const auto seconds = secondsSince (start);
     const auto after = processTreeCpuSeconds();
-    const auto threadsAfter = options().threads ? processTreeThreadCpuSeconds() : std::map<juce::String, double> {};
+    const auto threadsAfter = options().threads ? processTreeThreadUse() : std::map<juce::String, ThreadUse> {};
     const auto audio = player != nullptr ? player->cpuSeconds() - audio0 : 0.0;
 
     const auto percent = [&] (double cpu) { return juce::String (100.0 * cpu / seconds, 1); };
@@ -313,14 +318,17 @@ void measureAndPrint (const juce::String& what, const AudioPlayer* player, const
     printFigure (what, percent (total) + " %   (" + parts.trim() + ";  audio thread " + percent (audio)
                            + ";  load " + juce::String (load0, 1) + "-" + juce::String (loadAverage(), 1) + ")");
 
-    // The threads that used at least 0.5 % of a core, busiest first.
-    std::vector<std::pair<double, juce::String>> busiest;
-    for (const auto& [thread, cpu] : threadsAfter)
-        if (const auto used = cpu - (threadsBefore.count (thread) != 0 ? threadsBefore.at (thread) : 0.0); used >= 0.005 * seconds)
-            busiest.emplace_back (used, thread);
+    // The threads that used at least 0.5 % of a core, busiest first, with their wake-ups per second.
+    std::vector<std::tuple<double, juce::String, double>> busiest;
+    for (const auto& [thread, use] : threadsAfter)
+    {
+        const auto earlier = threadsBefore.count (thread) != 0 ? threadsBefore.at (thread) : ThreadUse {};
+        if (const auto used = use.seconds - earlier.seconds; used >= 0.005 * seconds)
+            busiest.emplace_back (used, thread, (use.wakeups - earlier.wakeups) / seconds);
+    }
     std::sort (busiest.rbegin(), busiest.rend());
-    for (const auto& [used, thread] : busiest)
-        printFigure ("    " + thread, percent (used) + " %");
+    for (const auto& [used, thread, wakeups] : busiest)
+        printFigure ("    " + thread, percent (used) + " %   (" + juce::String (juce::roundToInt (wakeups)) + " wake-ups/s)");
 }
 
 void printFigure (const juce::String& what, const juce::String& figure)

@@ -183,6 +183,31 @@ TEST_F (EditorPage, MacroNameFieldsRenameOnlyWhenChangedAndEveryRenameReachesThe
     EXPECT_TRUE (pumpUntil ([&] { return label() == "Before"; })) << label();
 }
 
+TEST_F (EditorPage, SendsVizOnlyWhenItCarriesSomethingNew)
+{
+    auto& window = openOnDesktop();
+    ASSERT_TRUE (booted);
+    evaluate (R"(window.__hits = []; window.__JUCE__.backend.addEventListener("viz", v => window.__hits.push(v.hit)); true)");
+    const auto pageHas = [&] (float hit)
+    {
+        return pumpUntil ([&] { return (bool) evaluate ("window.__hits.includes(" + juce::String (hit) + ")"); });
+    };
+
+    // No audio runs, so the display values stand still: once a tick has sent them, the next ones
+    // have nothing to add. A transient is sent all the same, every time.
+    processor().vizSnapshot.hit.store (0.5f);
+    window.timerCallback();
+    ASSERT_TRUE (pageHas (0.5f));
+    evaluate ("window.__hits = []; true");
+    for (int i = 0; i < 5; ++i)
+        window.timerCallback();
+    processor().vizSnapshot.hit.store (0.25f);
+    window.timerCallback();
+    ASSERT_TRUE (pageHas (0.25f));
+    // Events arrive in order: the transient's event came last, after any the quiet ticks sent.
+    EXPECT_EQ (evaluate ("window.__hits.join(',')").toString(), "0.25");
+}
+
 TEST_F (EditorPage, RefusesToNavigateAway)
 {
     openOnDesktop();

@@ -5,6 +5,9 @@
 #include "editor/UiSettingsFile.h"
 #include "presets/PatchRandomizer.h"
 #include "presets/PresetManager.h"
+#include "tests/support/FolderSnapshot.h"
+
+#include <limits>
 
 namespace
 {
@@ -272,6 +275,136 @@ TEST_F (NativeFunctions, PresetsAreSavedRenamedFavouredAndDeletedThroughTheBridg
     const auto invalid = call ("savePreset", args ("", "Bass"));
     EXPECT_FALSE ((bool) invalid.value["ok"]);
     EXPECT_EQ (invalid.value["error"].toString(), "Ungueltiger Name");
+}
+
+// The page's numbers reach the functions as whatever the framework's JSON reader made of them: an
+// int64 beyond int range, a double of any size, text. Each lands where the function's own limits
+// put it, and where a number has no int (an index, a step) nothing happens.
+TEST_F (NativeFunctions, NumbersBeyondIntRangeAreLimitedOrIgnored)
+{
+    const juce::var int64Beyond ((juce::int64) 4294967297LL), huge (1e300), hugeNegative (-1e300),
+        nan (std::numeric_limits<double>::quiet_NaN());
+    processor().prepareToPlay (48000.0, 512);
+
+    struct SizeCase { juce::var w, h; int width, height; };
+    const SizeCase sizes[] {
+        { 3e9, juce::var ((juce::int64) 3000000000LL), 2400, 2400 },
+        { hugeNegative, "1e3", 320, 1000 },
+        { nan, 700, 320, 1000 },            // no number: the size stays as it was
+    };
+    for (const auto& c : sizes)
+    {
+        SCOPED_TRACE (juce::JSON::toString (c.w) + " x " + juce::JSON::toString (c.h));
+        expectResult (call ("setEditorSize", args (c.w, c.h)), Result::null);
+        pump (30);
+        EXPECT_EQ (openedEditor->getWidth(), c.width);
+        EXPECT_EQ (openedEditor->getHeight(), c.height);
+    }
+
+    const std::pair<juce::var, int> oversampling[] { { 3e9, 2 }, { hugeNegative, 0 }, { int64Beyond, 2 }, { nan, 2 } };
+    for (const auto& [index, applied] : oversampling)
+    {
+        SCOPED_TRACE (juce::JSON::toString (index));
+        expectResult (call ("setOversampling", args (index)), Result::null);
+        pump (30);
+        EXPECT_EQ (processor().oversamplingIndex, applied);
+    }
+
+    const auto names = juce::JSON::toString (call ("getMacroNames").value);
+    for (const auto& index : { int64Beyond, huge, hugeNegative, nan, juce::var (4294967297.0) })
+        expectResult (call ("setMacroName", args (index, "Renamed")), Result::null);
+    EXPECT_EQ (juce::JSON::toString (call ("getMacroNames").value), names);
+    expectResult (call ("setMacroName", args ("2", "Third")), Result::null);
+    EXPECT_EQ (processor().getMacroName (2), "Third");
+
+    const auto presetBefore = processor().presetManager->getCurrentKey();
+    for (const auto& step : { int64Beyond, huge, nan })
+        expectResult (call ("loadAdjacent", args (step)), Result::isTrue);
+    EXPECT_EQ (processor().presetManager->getCurrentKey(), presetBefore);
+
+    expectResult (call ("setFavorite", args ("factory-start-0001", "-2147483648")), Result::isTrue);
+    const auto& list = processor().presetManager->getPresetList();
+    EXPECT_TRUE (list[(size_t) processor().presetManager->indexOfKey ("factory-start-0001")].favourite);
+}
+
+// SAVE names the preset it saves over; SAVE AS onto a name another preset's file holds answers
+// which preset that is, and writes only once the page sends that key back.
+TEST_F (NativeFunctions, SavingAskedAboutBeforeAnotherPresetIsReplaced)
+{
+    const auto folder = korva::PresetManager::getPresetsFolder ("KORVA", "Tarnovela");
+    folder.getChildFile ("Bass").createDirectory();
+    folder.getChildFile ("Warm.preset").replaceWithText (R"(<KorvaPreset uuid="w-root" name="Warm"><PARAMS/></KorvaPreset>)");
+    folder.getChildFile ("Bass/Warm.preset").replaceWithText (R"(<KorvaPreset uuid="w-bass" name="Warm"><PARAMS/></KorvaPreset>)");
+    auto& presets = *processor().presetManager;
+    presets.rebuildPresetList();
+    expectResult (call ("loadPreset", args ("w-bass")), Result::isTrue);
+
+    const auto taken = call ("savePreset", args ("Warm", "Bass", "", ""));
+    EXPECT_EQ (juce::JSON::toString (taken.value, true),
+               R"({"ok": false, "error": "Name vergeben", "taken": "w-root"})");
+
+    const auto over = call ("savePreset", args ("Warm", "Bass", "", "", "w-bass"));
+    EXPECT_TRUE ((bool) over.value["ok"]);
+    const auto current = call ("getPresetList").value["current"];
+    EXPECT_EQ (current["uuid"].toString(), "w-bass");
+    EXPECT_EQ (current["category"].toString(), "Bass");
+
+    const auto replaced = call ("savePreset", args ("Warm", "Keys", "", "", "w-root"));
+    EXPECT_TRUE ((bool) replaced.value["ok"]);
+    EXPECT_TRUE (folder.getChildFile ("Warm.preset").loadFileAsString().contains ("category=\"Keys\""));
+    EXPECT_TRUE (folder.getChildFile ("Bass/Warm.preset").loadFileAsString().contains ("category=\"Bass\""));
+}
+
+// A host restores a project, then the user saves, renames and deletes through the window: the
+// files those acts name change, and no other.
+TEST_F (NativeFunctions, HostRestoreThenSaveRenameAndDeleteTouchOnlyTheirOwnFiles)
+{
+    const auto folder = korva::PresetManager::getPresetsFolder ("KORVA", "Tarnovela");
+    const auto write = [&folder] (const char* path, const char* uuid, const char* name)
+    {
+        const auto file = folder.getChildFile (path);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (juce::String ("<KorvaPreset uuid=\"") + uuid + "\" name=\"" + name
+                              + "\"><PARAMS><PARAM id=\"volume\" value=\"-20\"/></PARAMS></KorvaPreset>");
+    };
+    write ("Warm.preset", "w-root", "Warm");
+    write ("Bass/Warm.preset", "w-bass", "Warm");
+    write ("Pad.preset", "u-pad", "Pad");
+    write ("Backup/Pad old.preset", "u-pad", "Pad old");
+    write ("Lead.preset", "l-orig", "Lead");
+    write ("Lead copy.preset", "l-copy", "Lead");
+    folder.getChildFile (".migrated").replaceWithText ("2026-01-01T00:00:00.000Z");
+    folder.getChildFile (".favourites").replaceWithText ("u-pad");
+    const auto before = testfolders::snapshot (folder);
+
+    juce::MemoryBlock project;
+    processor().getStateInformation (project);
+    processor().setStateInformation (project.getData(), (int) project.getSize());
+    pump (30);
+    EXPECT_EQ (call ("getPresetList").value["current"]["uuid"].toString(), "");
+
+    const juce::String padCopy = "user:Backup\\Pad old.preset";
+    for (const auto* key : { "w-bass", "l-copy", "user:Backup\\Pad old.preset" })
+    {
+        SCOPED_TRACE (key);
+        expectResult (call ("loadPreset", args (key)), Result::isTrue);
+        auto* volume = processor().parameters.getParameter ("volume");
+        volume->setValueNotifyingHost (volume->convertTo0to1 (7.5f));
+        const auto current = call ("getPresetList").value["current"];
+        EXPECT_TRUE ((bool) call ("savePreset", args (current["name"], current["category"], "", "", key)).value["ok"]);
+    }
+    EXPECT_EQ (testfolders::changedFiles (before, testfolders::snapshot (folder)),
+               juce::StringArray ({ "Backup/Pad old.preset", "Bass/Warm.preset", "Lead copy.preset" }));
+
+    expectResult (call ("renamePreset", args (padCopy, "Pad older")), Result::isTrue);
+    expectResult (call ("setFavorite", args (padCopy, true)), Result::isTrue);
+    expectResult (call ("deletePreset", args (padCopy)), Result::isTrue);
+
+    const auto after = testfolders::snapshot (folder);
+    EXPECT_EQ (testfolders::changedFiles (before, after),
+               juce::StringArray ({ "Backup/Pad old.preset", "Bass/Warm.preset", "Lead copy.preset" }));
+    for (const auto* untouched : { "Warm.preset", "Pad.preset", "Lead.preset", ".favourites" })
+        EXPECT_TRUE (after.count (untouched) > 0 && after.at (untouched) == before.at (untouched)) << untouched;
 }
 
 TEST_F (NativeFunctions, MacroNamesReadBackAsM1ToM3)

@@ -1,7 +1,7 @@
 // The canvas, the meters and the Macro-1 ring fed by "viz" events and the parameters, in Chromium.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startHarness, loadTables, nativeCalls, settle } from "./support/index.mjs";
+import { startHarness, loadTables, nativeCalls, settle, until } from "./support/index.mjs";
 
 const tables = loadTables();
 let harness;
@@ -113,5 +113,54 @@ test("Macro-1 ring: bipolar 0.75 reads +50 %, its arc runs from the top to 435 d
   await page.evaluate(() => window.__mock.setParam("macro1Pol", false));
   await settle(page);
   assert.equal(await page.evaluate(() => document.getElementById("easyM1Val").textContent), "75%");
+  await page.close();
+});
+
+test("reduced motion: the still frame stays through a resize and a theme change, until the display is switched off and on", { skip: !tables && "no parameter table" }, async () => {
+  const { page } = await harness.open({
+    settings: { tourSeen: true },
+    initScript: () => {
+      const real = window.matchMedia.bind(window);
+      window.matchMedia = (q) => (String(q).includes("reduced-motion")
+        ? { matches: true, media: q, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }
+        : real(q));
+    },
+  });
+  const lines = async () => (await viz(page)).frame.lines;
+  const first = await lines();
+  await page.evaluate(() => window.__mock.setParam("resonance", 10));
+  await settle(page);
+  assert.equal(await lines(), first, "a parameter change alone leaves the still frame");
+
+  await page.setViewportSize({ width: 600, height: 500 });
+  await page.evaluate(() => window.dispatchEvent(new Event("resize")));
+  await page.evaluate(() => { document.getElementById("habitat").click(); document.querySelector('#themeSeg [data-v="white"]').click(); });
+  await settle(page);
+  assert.equal(await lines(), first, "resized and re-themed, it is still the same frame");
+
+  await page.evaluate(() => { document.querySelector('#vizSeg [data-v="false"]').click(); document.querySelector('#vizSeg [data-v="true"]').click(); });
+  await settle(page);
+  assert.equal(await lines(), 24, "switched off and on, it shows the newest values");
+  await page.close();
+});
+
+test("the meters' loop rests once both meters are at the floor, and whenever they are hidden (pro mode)", async () => {
+  const { page } = await open();
+  const meters = () => page.evaluate(() => window.__korvaLiving.meters());
+  // Just above the floor (-47 dB): the peak tick has little to fall.
+  await emit(page, [{ inLvl: 10 ** (-47 / 20), outLvl: 0 }]);
+  await settle(page);
+  assert.equal((await meters()).awake, true);
+  await emit(page, [{ inLvl: 0, outLvl: 10 ** (-60 / 20) }]);
+  await until(page, () => !window.__korvaLiving.meters().awake);
+  assert.deepEqual((await meters()).peaks, [0, 0]);
+
+  await page.evaluate(() => document.getElementById("modeToggle").click());
+  await emit(page, [{ inLvl: 1, outLvl: 1 }]);
+  await settle(page);
+  assert.equal((await meters()).awake, false, "hidden meters do not run");
+  await page.evaluate(() => document.getElementById("modeToggle").click());
+  await settle(page);
+  assert.equal((await meters()).awake, true, "back in easy mode they show the level at once");
   await page.close();
 });

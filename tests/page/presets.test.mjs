@@ -169,7 +169,7 @@ test("SAVE: a factory preset opens an empty dialog; a writable one saves over it
   await settle(page, 10);
   assert.equal(await page.locator("#dlgBackdrop").isVisible(), false);
   assert.deepEqual((await nativeCalls(page, "savePreset")).map((c) => c.params),
-    [["my warm", "Texture", "warm,dark,bright", "mine"]]);
+    [["my warm", "Texture", "warm,dark,bright", "mine", "u-warm"]]);
 });
 
 test("save dialog: prefilled from a writable preset; empty name, the manager's error in capitals, no text, success", async () => {
@@ -199,6 +199,48 @@ test("save dialog: prefilled from a writable preset; empty name, the manager's e
   await settle(page, 20);
   assert.equal(await page.locator("#dlgBackdrop").isVisible(), false);
   assert.equal(await page.locator("#poBackdrop").isVisible(), false);
+});
+
+test("save dialog: a name another preset holds asks REPLACE / CANCEL; REPLACE sends that preset's key", async () => {
+  const taken = { value: { ok: false, error: "Name vergeben", taken: "u-kick" } };
+  const { page } = await openBrowser({ answers: { savePreset: taken } });
+  await page.locator("#pbSaveAs").click();
+  await page.locator("#dlgName").fill("Kick Bus");
+  await page.locator("#dlgDesc").fill("new");
+  await page.locator("#dlgOk").click();
+  await settle(page, 20);
+  assert.equal(await text(page, "#dlgErr"), "NAME TAKEN · REPLACE IT?");
+  assert.deepEqual([await text(page, "#dlgOk"), await text(page, "#dlgCancel")], ["REPLACE", "CANCEL"]);
+  assert.deepEqual(await Promise.all(["dlgName", "dlgCat", "dlgTags", "dlgDesc"].map((id) => page.locator("#" + id).isDisabled())),
+    [true, true, true, true]);
+
+  // CANCEL goes back to the name, with what was typed still there.
+  await page.locator("#dlgCancel").click();
+  assert.equal(await page.locator("#dlgBackdrop").isVisible(), true);
+  assert.equal(await text(page, "#dlgErr"), "");
+  assert.equal(await text(page, "#dlgOk"), "SAVE");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "dlgName");
+  assert.equal(await page.locator("#dlgDesc").inputValue(), "new");
+
+  await page.locator("#dlgName").press("Enter");
+  await settle(page, 20);
+  await page.evaluate(() => { window.__mock.answers.savePreset = { value: { ok: true } }; });
+  await page.locator("#dlgOk").click();
+  await settle(page, 20);
+  assert.equal(await page.locator("#dlgBackdrop").isVisible(), false);
+  assert.deepEqual((await nativeCalls(page, "savePreset")).map((c) => c.params), [
+    ["Kick Bus", "", "", "new"], ["Kick Bus", "", "", "new"], ["Kick Bus", "", "", "new", "u-kick"]]);
+});
+
+test("the dialog's fields take a bounded paste", async () => {
+  const { page } = await openPro(harness, { presetState: state(CURRENT_FACTORY) });
+  await page.locator("#pbSaveAs").click();
+  const limits = { dlgName: 128, dlgCat: 64, dlgTags: 256, dlgDesc: 512 };
+  for (const [id, limit] of Object.entries(limits)) {
+    await page.locator("#" + id).focus();
+    await page.keyboard.insertText("x".repeat(100000));
+    assert.equal((await page.locator("#" + id).inputValue()).length, limit, id);
+  }
 });
 
 test("rename dialog: only the name is editable; a refused name keeps it open; Escape cancels and re-enables the fields", async () => {

@@ -209,6 +209,25 @@ TEST (PresetFile, LegalNamesNeverHoldPathSeparators)
     }
 }
 
+// A name pasted into the save dialog may be megabytes long; only as much as a file name can hold
+// is ever read (this once took minutes on the message thread, freezing the host).
+TEST (PresetFile, LongPastedNamesAreBoundedBeforeTheyAreCleaned)
+{
+    const auto many = [] (const char* text, int times) { return juce::String::repeatedString (text, times); };
+    const std::pair<juce::String, juce::String> cases[] {
+        { "Lead" + many ("x", 1 << 22), "Lead" + many ("x", 124) },         // cut to the framework's 128
+        { many ("?", 200) + "Tail", "Tail" },                              // removed characters within the bound
+        { many ("?", 1 << 22) + "Tail", "" },                              // ... and beyond it, never read
+        { many (" ", 100) + "Pad" + many (" ", 1 << 20), "Pad" },
+    };
+
+    for (const auto& [typed, legal] : cases)
+    {
+        SCOPED_TRACE (typed.substring (0, 20) + "... (" + juce::String (typed.length()) + " characters)");
+        EXPECT_EQ (PresetFile::legalPresetName (typed), legal);
+    }
+}
+
 //==============================================================================
 TEST (PresetAtomicFile, ReplacesWholeAndLeavesNoTemporaryBehind)
 {

@@ -1,6 +1,10 @@
 #include "PresetTestSupport.h"
 
 #include "presets/FavouritesFile.h"
+#include "presets/UserPresetKeys.h"
+
+#include <algorithm>
+#include <numeric>
 
 using namespace korva;
 using namespace korva::test;
@@ -47,17 +51,19 @@ TEST_F (PresetList, OrderAndKeysForSubFoldersLegacyFilesAndDuplicates)
         "f-2", "f-1",                       // bass before Init ignoring case
         "user:Root.preset",                 // user: empty category first
         "user:Drums\\Kick.preset",          // category from the containing folder
-        "f-1",                              // user file with a factory uuid, in its own category
+        "user:Shadow.preset",               // user file with a factory uuid: keyed by its path
         "user:Drums\\Kit\\Snare.preset",    // only the last folder name counts
-        "same", "same",                     // duplicate uuids: both listed
+        "same", "user:Twin2.preset",        // a shared uuid belongs to one file only
         "u-alpha", "u-zed",                 // Zeta before alpha: case-sensitive categories
         "u-lower" }));
 
     EXPECT_EQ (record ("user:Drums\\Kit\\Snare.preset").category, "Kit");
     EXPECT_EQ (record ("user:Drums\\Kit\\Snare.preset").name, "Snare");
     EXPECT_EQ (record ("user:Root.preset").category, "");
-    EXPECT_EQ (record ("same").name, "Twin A");     // lookups find the first of the duplicates
-    EXPECT_EQ (record ("f-1").isUser, 0);           // ... and the factory record wins
+    EXPECT_EQ (record ("same").name, "Twin A");
+    EXPECT_EQ (record ("user:Twin2.preset").name, "Twin B");
+    EXPECT_EQ (record ("f-1").isUser, 0);
+    EXPECT_EQ (record ("user:Shadow.preset").category, "Essentials");
 
     const auto& user = record ("u-zed");
     EXPECT_FALSE (user.readOnly);
@@ -65,6 +71,95 @@ TEST_F (PresetList, OrderAndKeysForSubFoldersLegacyFilesAndDuplicates)
     EXPECT_TRUE (user.xml.isEmpty());
     EXPECT_TRUE (record ("f-2").readOnly);
     EXPECT_TRUE (record ("f-2").xml.isNotEmpty());
+}
+
+TEST (PresetKeys, ASharedUuidStaysWithTheSameFileWhateverOrderTheFilesAreFoundIn)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<FoundUserPreset> files;   // all sharing or reusing keys
+        std::vector<const char*> keys;        // per file, in the order above
+    };
+    const Case cases[] {
+        { "the folder itself before a sub-folder",
+          { { "Backup\\Pad old.preset", "u-pad" }, { "Pad.preset", "u-pad" } },
+          { "user:Backup\\Pad old.preset", "u-pad" } },
+        { "a name before its copies",
+          { { "Pad copy.preset", "u-pad" }, { "Pad - Copy.preset", "u-pad" }, { "Pad.preset", "u-pad" } },
+          { "user:Pad copy.preset", "user:Pad - Copy.preset", "u-pad" } },
+        { "a factory key is never a user file's",
+          { { "Init.preset", "factory-init" } },
+          { "user:Init.preset" } },
+        { "a uuid written from a former path key wins over the file now at that path",
+          { { "Old.preset", "" }, { "Renamed.preset", "user:Old.preset" } },
+          { "user:Old.preset#2", "user:Old.preset" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto files = c.files;
+        std::vector<size_t> order (files.size());
+        std::iota (order.begin(), order.end(), size_t { 0 });
+
+        // Every order the file system could report them in gives each file the same key.
+        do
+        {
+            std::vector<FoundUserPreset> found;
+            for (auto i : order)
+                found.push_back (files[i]);
+
+            const auto keys = makeUserPresetKeys (found, { "factory-init" });
+            for (size_t j = 0; j < order.size(); ++j)
+                EXPECT_EQ (keys[j], juce::String (c.keys[order[j]])) << found[j].relativePath;
+        } while (std::next_permutation (order.begin(), order.end()));
+    }
+}
+
+// Two files with one uuid (a copy made in a file manager) are two presets: every operation on the
+// copy's row reaches the copy's file, and building the list rewrites neither file.
+TEST_F (PresetList, ACopyWithTheSameUuidIsAPresetOfItsOwn)
+{
+    markMigrated();
+    writeText (presetFile ("Pad.preset"), wrappedPreset ("u-pad", "Pad", "", 0.2));
+    writeText (presetFile ("Backup/Pad old.preset"), wrappedPreset ("u-pad", "Pad old", "", 0.6));
+    writeText (presetFile (".favourites"), "u-pad");
+    const auto original = presetFile ("Pad.preset").loadFileAsString();
+    const auto copy = presetFile ("Backup/Pad old.preset").loadFileAsString();
+    makeManager();
+
+    const juce::String copyKey = "user:Backup\\Pad old.preset";
+    EXPECT_EQ (listedKeys(), juce::StringArray ("u-pad", copyKey));
+    EXPECT_TRUE (record ("u-pad").favourite);
+    EXPECT_FALSE (record (copyKey).favourite);
+    EXPECT_EQ (presetFile ("Pad.preset").loadFileAsString(), original);
+    EXPECT_EQ (presetFile ("Backup/Pad old.preset").loadFileAsString(), copy);
+
+    ASSERT_TRUE (manager->loadPreset (copyKey));
+    EXPECT_FLOAT_EQ (processor.value ("gain"), 0.6f);
+    EXPECT_EQ (current()["name"].toString(), "Pad old");
+
+    manager->setFavourite (copyKey, true);
+    manager->setFavourite (copyKey, false);
+    EXPECT_TRUE (record ("u-pad").favourite);
+
+    // Renamed, the copy keeps its key: its file now carries it as its uuid.
+    ASSERT_TRUE (manager->renamePreset (copyKey, "Pad older"));
+    EXPECT_EQ (current()["uuid"].toString(), copyKey);
+    EXPECT_EQ (current()["name"].toString(), "Pad older");
+    EXPECT_EQ (PresetFile::readPresetFile (presetFile ("Backup/Pad older.preset"), "PARAMS")->metadata.uuid, copyKey);
+
+    ASSERT_TRUE (manager->deletePreset (copyKey));
+    EXPECT_FALSE (presetFile ("Backup/Pad older.preset").exists());
+    EXPECT_EQ (presetFile ("Pad.preset").loadFileAsString(), original);
+    EXPECT_EQ (presetFile (".favourites").loadFileAsString(), "u-pad");
+
+    // The next instance finds the same keys.
+    writeText (presetFile ("Backup/Pad old.preset"), copy);
+    manager.reset();
+    makeManager();
+    EXPECT_EQ (listedKeys(), juce::StringArray ("u-pad", copyKey));
 }
 
 TEST_F (PresetList, NamesEqualIgnoringCaseKeepTheProvidersOrder)

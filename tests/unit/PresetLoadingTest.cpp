@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 
+#include <climits>
 #include <thread>
 
 using namespace korva;
@@ -196,6 +197,8 @@ TEST_F (PresetLoading, AdjacentPresetWrapsAroundTheList)
     struct Case { int startIndex; int delta; int expectedIndex; };
     const Case cases[] {
         { -1, 1, 0 }, { -1, -1, 4 }, { -1, 0, 4 }, { 1, 7, 3 }, { 1, -7, 4 }, { 4, 1, 0 }, { 0, -1, 4 }, { 2, 0, 2 },
+        // Steps at the int limits, where start + step itself would overflow.
+        { 1, INT_MAX, 3 }, { 4, INT_MAX, 1 }, { -1, INT_MAX, 1 }, { 4, INT_MIN, 1 }, { -1, INT_MIN, 2 },
     };
 
     for (const auto& c : cases)

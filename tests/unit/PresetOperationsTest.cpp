@@ -1,5 +1,7 @@
 #include "PresetTestSupport.h"
 
+#include "tests/support/FolderSnapshot.h"
+
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <fcntl.h>
@@ -7,6 +9,8 @@
 
 using namespace korva;
 using namespace korva::test;
+using testfolders::changedFiles;
+using testfolders::snapshot;
 
 namespace
 {
@@ -71,10 +75,11 @@ TEST_F (PresetOperations, OverwritingKeepsTheUuidAndRenewsCreated)
     EXPECT_NE (second.created, first.created);
     EXPECT_EQ (second.category, "Other");
 
-    // A bare file of the same name has no uuid to keep: it gets a new one.
+    // A bare file of the same name, once the user agreed to replace it, keeps the key its path gave it.
     writeText (presetFile ("Bare.preset"), barePreset (0.3));
-    ASSERT_TRUE (manager->savePreset ("Bare", "", {}, "").wasOk());
-    EXPECT_EQ (readBack ("Bare.preset")->metadata.uuid.length(), 36);
+    EXPECT_EQ (manager->savePreset ("Bare", "", {}, "").getErrorMessage(), PresetManager::nameTakenError);
+    ASSERT_TRUE (manager->savePreset ("Bare", "", {}, "", "user:Bare.preset").wasOk());
+    EXPECT_EQ (readBack ("Bare.preset")->metadata.uuid, "user:Bare.preset");
 }
 
 TEST_F (PresetOperations, SavingNeverOverwritesAPresetInASubFolder)
@@ -86,6 +91,89 @@ TEST_F (PresetOperations, SavingNeverOverwritesAPresetInASubFolder)
     EXPECT_EQ (readBack ("Drums/Kick.preset")->metadata.uuid, "u-sub");
     EXPECT_TRUE (presetFile ("Kick.preset").existsAsFile());
     EXPECT_EQ (manager->getPresetList().size(), 3u);
+}
+
+// SAVE on a loaded preset writes the file it came from, even where the Presets folder holds
+// another file under its name (a preset in a sub-folder, a copy renamed in a file manager).
+TEST_F (PresetOperations, SavingOverAPresetWritesItsOwnFileAndKeepsItCurrent)
+{
+    writeText (presetFile (".migrated"), "2026-01-01T00:00:00.000Z");   // the bare file stays bare
+    writeText (presetFile ("Warm.preset"), wrappedPreset ("w-root", "Warm", "", 0.1));
+    writeText (presetFile ("Bass/Warm.preset"), wrappedPreset ("w-bass", "Warm", "", 0.2));
+    writeText (presetFile ("Lead.preset"), wrappedPreset ("l-orig", "Lead", "", 0.3));
+    writeText (presetFile ("Lead copy.preset"), wrappedPreset ("l-copy", "Lead", "", 0.4));
+    writeText (presetFile ("Keyless.preset"), barePreset (0.5));
+    manager->rebuildPresetList();
+
+    const std::pair<const char*, const char*> cases[] {
+        { "w-bass", "Bass/Warm.preset" }, { "l-copy", "Lead copy.preset" }, { "user:Keyless.preset", "Keyless.preset" },
+    };
+    for (const auto& [key, path] : cases)
+    {
+        SCOPED_TRACE (key);
+        ASSERT_TRUE (manager->loadPreset (key));
+        processor.setValue ("gain", 0.75f);
+        const auto name = current()["name"].toString(), category = current()["category"].toString();
+        const auto before = snapshot (userData.presetsFolder());
+
+        ASSERT_TRUE (manager->savePreset (name, category, { "warm" }, "", key).wasOk());
+        EXPECT_EQ (changedFiles (before, snapshot (userData.presetsFolder())), juce::StringArray (path));
+        const auto saved = readBack (path);
+        EXPECT_EQ (saved->metadata.uuid, juce::String (key));
+        EXPECT_EQ (saved->metadata.name, name);
+        EXPECT_EQ (saved->metadata.tags, juce::StringArray ("warm"));
+        EXPECT_FLOAT_EQ ((float) saved->state.getChild (0)["value"], 0.75f);
+
+        EXPECT_EQ (current()["uuid"].toString(), juce::String (key));
+        EXPECT_EQ (current()["name"].toString(), name);
+        EXPECT_EQ (manager->getPresetList()[(size_t) (int) current()["index"]].filePath,
+                   presetFile (path).getFullPathName());
+        EXPECT_FALSE ((bool) current()["modified"]);
+    }
+}
+
+// SAVE AS onto a name whose file belongs to another preset writes nothing until it is told which
+// preset it may replace; the replaced preset keeps its key.
+TEST_F (PresetOperations, ANameHeldByAnotherPresetIsOnlyReplacedWhenThatPresetIsNamed)
+{
+    writeText (presetFile ("Warm.preset"), wrappedPreset ("w-root", "Warm", "", 0.1));
+    writeText (presetFile ("Bass/Warm.preset"), wrappedPreset ("w-bass", "Warm", "", 0.2));
+    writeText (presetFile ("Broken.preset"), "not a preset");
+    manager->rebuildPresetList();
+    manager->setFavourite ("w-root", true);
+    ASSERT_TRUE (manager->loadPreset ("w-bass"));
+    deliverPostedMessages();
+    changeCount = 0;
+    const auto before = snapshot (userData.presetsFolder());
+
+    struct Refused { const char* name; const char* overKey; const char* holder; };
+    const Refused refused[] {
+        { "Warm", "", "w-root" }, { " Warm ", "w-bass-typo", "w-root" }, { "Broken", "", "user:Broken.preset" },
+    };
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE (r.name);
+        EXPECT_EQ (manager->savePreset (r.name, "", {}, "", r.overKey).getErrorMessage(), PresetManager::nameTakenError);
+        EXPECT_EQ (manager->keyHoldingName (r.name), juce::String (r.holder));
+    }
+    EXPECT_EQ (manager->keyHoldingName ("Free"), "");
+    EXPECT_EQ (changedFiles (before, snapshot (userData.presetsFolder())), juce::StringArray());
+    EXPECT_EQ (current()["uuid"].toString(), "w-bass");
+    deliverPostedMessages();
+    EXPECT_EQ (changeCount, 0);
+
+    ASSERT_TRUE (manager->savePreset ("Warm", "Pads", {}, "", "w-root").wasOk());
+    EXPECT_EQ (changedFiles (before, snapshot (userData.presetsFolder())), juce::StringArray ("Warm.preset"));
+    EXPECT_EQ (readBack ("Warm.preset")->metadata.category, "Pads");
+    EXPECT_EQ (current()["uuid"].toString(), "w-root");
+    EXPECT_TRUE (manager->getPresetList()[(size_t) manager->indexOfKey ("w-root")].favourite);
+
+    // Its own name, for the current preset, needs no question.
+    ASSERT_TRUE (manager->savePreset ("Warm", "Pads", {}, "").wasOk());
+
+    // A file that holds no preset has no key to keep.
+    ASSERT_TRUE (manager->savePreset ("Broken", "", {}, "", "user:Broken.preset").wasOk());
+    EXPECT_EQ (readBack ("Broken.preset")->metadata.uuid.length(), 36);
 }
 
 TEST_F (PresetOperations, BadNamesFailOrStayInsideThePresetsFolder)

@@ -2,6 +2,8 @@
 import { VIZ } from "./viz.js";
 
 export const DB_FLOOR = -48;
+// The tick is placed to a tenth of a percent: below that the peak is at the floor.
+const PEAK_FLOOR = 5e-4;
 
 export function meterHeight(rms) {
   if (!(rms > 0)) return 0;
@@ -18,25 +20,34 @@ export function initMeters() {
     return el && { key, fill: el.querySelector(".mtfill"), peakEl: el.querySelector(".mtpeak"), peak: 0, shown: ["", ""] };
   }).filter(Boolean);
   const panel = document.querySelector(".easy-engine");
+  const easy = () => document.body.classList.contains("mode-easy");
   let awake = false;
+  // The loop runs only while the meters are shown and something on them moves: a level above the
+  // floor or a peak tick still falling. Hidden, or at rest at the floor, it stops; the next "viz"
+  // event or the switch back to easy mode wakes it.
   const frame = () => {
-    awake = meters.some((m) => m.peak > 0 || VIZ[m.key] > 0);
-    if (awake) requestAnimationFrame(frame);
-    if (!document.body.classList.contains("mode-easy") || !panel || panel.offsetParent === null) return;
+    if (!easy() || !panel || panel.offsetParent === null) { awake = false; return; }
+    let moving = false;
     for (const m of meters) {
       const h = meterHeight(VIZ[m.key]);
       m.peak = Math.max(0.96 * m.peak, h);
-      if (m.peak < 1e-4) m.peak = 0;  // below the tick's resolution, so the loop can rest
+      if (m.peak < PEAK_FLOOR) m.peak = 0;
+      moving ||= h > 0 || m.peak > 0;
       // An unchanged value is not written again: each write invalidates style and repaints the meter.
       const fill = (h * 100).toFixed(1) + "%", peak = (m.peak * 100).toFixed(1) + "%";
       if (m.fill && fill !== m.shown[0]) m.fill.style.height = m.shown[0] = fill;
       if (m.peakEl && peak !== m.shown[1]) m.peakEl.style.bottom = m.shown[1] = peak;
     }
+    awake = moving;
+    if (awake) requestAnimationFrame(frame);
   };
   wake = () => {
-    if (awake) return;
+    if (awake || !easy()) return;
     awake = true;
     requestAnimationFrame(frame);
   };
+  // Read-only, for the page tests.
+  if (window.__korvaLiving) window.__korvaLiving.meters = () => ({ awake, peaks: meters.map((m) => m.peak) });
+  new MutationObserver(() => wake()).observe(document.body, { attributes: true, attributeFilter: ["class"] });
   wake();
 }

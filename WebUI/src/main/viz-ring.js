@@ -2,6 +2,7 @@
 import { slider, onRelays, read } from "./moddisplay-relays.js";
 import { reducedMotion } from "./viz.js";
 import { stepLoops } from "./ambient-loops.js";
+import { onAmbientStep } from "./frame-clock.js";
 
 const C = 123, R = 108, START = 210, SWEEP = 300;
 const NS = "http://www.w3.org/2000/svg";
@@ -33,28 +34,26 @@ let redrawRing = () => {};
 let glowLevel = 0;
 
 // The ring gradient's turn (34 s), the glow's turn (36 s) and its breathing between 0.62 and 0.9 of the macro's
-// level (7 s, eased) move a fraction of a degree per display frame: stepped 15 times a second from here they
-// look the same, while each smooth frame repainted the ring and the canvas under it. Nothing runs while the
-// window is hidden; with reduced motion the glow stands still.
-const AMBIENT_MS = 66;
+// level (7 s, eased) move a fraction of a degree per display frame: stepped with the other ambient motion
+// (frame-clock.js) they look the same, while each smooth frame repainted the ring and the canvas under it.
+// At a macro level of 0 the arc has no length and the glow no opacity: nothing visible moves, so nothing
+// is written. With reduced motion the glow stands still.
 function startAmbient(glow, grad) {
   const shown = { rotate: "", opacity: "", turn: "" };
   const set = (key, text, write) => { if (shown[key] !== text) write(shown[key] = text); };
-  let timer = null;
-  const tick = () => {
-    timer = null;
-    if (document.visibilityState === "hidden") return;
-    timer = setTimeout(tick, AMBIENT_MS);
-    stepLoops(performance.now());
-    const t = performance.now() / 1000;
+  onAmbientStep((now) => {
+    stepLoops(now);
+    if (glowLevel === 0) {
+      if (glow && shown.opacity !== "") set("opacity", "0.000", (v) => { glow.style.opacity = v; });
+      return;
+    }
+    const t = now / 1000;
     set("turn", `rotate(${(((t / 34) % 1) * 360).toFixed(1)} 123 123)`, (v) => grad.setAttribute("gradientTransform", v));
     if (!glow || reducedMotion()) return;
     const breath = (1 - Math.cos((2 * Math.PI * t) / 7)) / 2;
     set("rotate", (((t / 36) % 1) * 360).toFixed(1) + "deg", (v) => { glow.style.rotate = v; });
     set("opacity", ((0.62 + 0.28 * breath) * glowLevel).toFixed(3), (v) => { glow.style.opacity = v; });
-  };
-  document.addEventListener("visibilitychange", () => { if (timer === null) tick(); });
-  tick();
+  });
 }
 
 // Called by the accent switch with the palette's stops (or accent and complement).

@@ -6,6 +6,7 @@ import { lfoWaveVal } from "./controls-choices.js";
 import { onNativeEvent } from "../bridge.js";
 import { mascotOnViz } from "./mascot.js";
 import { wakeMeters } from "./viz-meters.js";
+import { ambientFrame } from "./frame-clock.js";
 
 export const MAXP = 200;
 export const GMAX = 72;
@@ -41,7 +42,7 @@ export const reducedMotion = () => window.matchMedia?.("(prefers-reduced-motion:
 
 const state = {
   canvas: null, ctx: null, on: true, running: false, queued: false, hit: false, last: 0, clock1: 0, clock2: 0,
-  grains: [], bolts: [], spawn: 0, colors: null, accentRgb: [169, 143, 214], flash: 255,
+  grains: [], bolts: [], spawn: 0, colors: null, accentRgb: [169, 143, 214], flash: 255, still: null,
 };
 
 const cssVar = (name) => getComputedStyle(document.body).getPropertyValue(name).trim();
@@ -95,7 +96,15 @@ function inputs() {
       .map(([d, r, w, rate]) => ({ depth: read.norm(d, 1), route: read.value(r, 0), wave: read.choice(w, 0),
                                    rate: read.norm(rate, 0.2) })),
     grOn: read.on("grEnable", false), grMix: read.norm("grMix", 0), grFb: read.norm("grFeedback", 0),
+    bands: { low: VIZ.low, mid: VIZ.mid, high: VIZ.high },
   };
+}
+
+// With reduced motion the canvas shows one still frame, taken when the display starts, and keeps it
+// (a resize or a theme change draws the same frame again) until the display is switched off and on.
+function stillInputs() {
+  if (!state.still) state.still = { inp: inputs(), pop: VIZ.pop, clock1: state.clock1, clock2: state.clock2 };
+  return state.still;
 }
 
 function lensPoint(x, y, size, well) {
@@ -128,6 +137,7 @@ export function filterWeight(type, lat) {
 }
 
 function drawEllipses(ctx, g, inp, popScale) {
+  const { low, mid, high } = inp.bands;
   const [r, gg, b] = state.colors.grain;
   ctx.save();
   ctx.translate(g.size / 2, g.size / 2);
@@ -137,12 +147,12 @@ function drawEllipses(ctx, g, inp, popScale) {
     const lat = -1 + (2 * k) / (g.lines - 1);
     const ring = Math.sqrt(Math.max(0, 1 - lat * lat));
     const cy = lat * g.baseR * g.ySquish;
-    const jitter = g.jitterAmp * Math.sin(5 * lat * g.noiseFreq + state.clock1);
+    const jitter = g.jitterAmp * Math.sin(5 * lat * g.noiseFreq + g.clock1);
     const rx = Math.min(g.fit, Math.max(0.5, g.baseR * ring * g.xStretch + jitter));
-    const ry = Math.min(g.fit, Math.max(0.5, 0.32 * g.baseR * ring + 0.3 * g.jitterAmp * Math.cos(5 * lat + 0.7 * state.clock1)));
+    const ry = Math.min(g.fit, Math.max(0.5, 0.32 * g.baseR * ring + 0.3 * g.jitterAmp * Math.cos(5 * lat + 0.7 * g.clock1)));
     const w = filterWeight(inp.type, lat);
-    const band = VIZ.low * Math.exp(-(lat * lat) / 0.18) + VIZ.mid * Math.exp(-((Math.abs(lat) - 0.5) ** 2) / 0.08)
-      + VIZ.high * Math.exp(-((Math.abs(lat) - 1) ** 2) / 0.12);
+    const band = low * Math.exp(-(lat * lat) / 0.18) + mid * Math.exp(-((Math.abs(lat) - 0.5) ** 2) / 0.08)
+      + high * Math.exp(-((Math.abs(lat) - 1) ** 2) / 0.12);
     const alpha = clamp((0.1 + 0.45 * w) * (0.55 + 0.45 * inp.reso) + 0.55 * band, 0, 0.95);
     ctx.strokeStyle = `rgba(${r},${gg},${b},${alpha})`;
     ctx.beginPath();
@@ -263,21 +273,24 @@ function drawSparks(ctx, g, dt, amount, popScale, still) {
 
 function draw(now) {
   if (!state.on || !state.ctx || !state.colors) { state.running = false; return; }
-  const still = reducedMotion();
+  const still = reducedMotion() ? stillInputs() : null;
   const elapsed = state.last ? Math.max(0, (now - state.last) / 1000) : 0;
-  const dt = Math.min(FRAME_CAP, elapsed);
+  const dt = still ? 0 : Math.min(FRAME_CAP, elapsed);
   state.last = now;
-  const inp = inputs();
+  const inp = still ? still.inp : inputs();
   const [l1, l2] = inp.lfos;
-  state.clock1 += dt * (0.05 + 0.9 * l1.rate);
-  state.clock2 += dt * (0.05 + 0.9 * l2.rate);
-  const lfo = lfoWaveVal(l1.wave, state.clock1);
-  const modAmt = clamp(inp.amt + l1.route * l1.depth * lfo + l2.route * l2.depth * lfoWaveVal(l2.wave, state.clock2), 0, 1);
-  // A hit that came since the last frame shows at its height less one step.
-  VIZ.pop *= 0.86 ** (state.hit ? 1 : Math.max(1, Math.round(elapsed / POP_FRAME_S)));
-  state.hit = false;
-  if (VIZ.pop < 0.002) VIZ.pop = 0;
-  const popScale = 1 + 0.14 * VIZ.pop;
+  if (!still) {
+    state.clock1 += dt * (0.05 + 0.9 * l1.rate);
+    state.clock2 += dt * (0.05 + 0.9 * l2.rate);
+    // A hit that came since the last frame shows at its height less one step.
+    VIZ.pop *= 0.86 ** (state.hit ? 1 : Math.max(1, Math.round(elapsed / POP_FRAME_S)));
+    state.hit = false;
+    if (VIZ.pop < 0.002) VIZ.pop = 0;
+  }
+  const [clock1, clock2, pop] = still ? [still.clock1, still.clock2, still.pop] : [state.clock1, state.clock2, VIZ.pop];
+  const lfo = lfoWaveVal(l1.wave, clock1);
+  const modAmt = clamp(inp.amt + l1.route * l1.depth * lfo + l2.route * l2.depth * lfoWaveVal(l2.wave, clock2), 0, 1);
+  const popScale = 1 + 0.14 * pop;
 
   const ctx = state.ctx, size = layoutWidth();
   ctx.clearRect(0, 0, size, size);
@@ -286,8 +299,8 @@ function draw(now) {
   const baseR = (fit * (0.5 + 0.5 * inp.cut)) / xStretch;
   const g = {
     size, fit, xStretch, baseR, ySquish: 0.58 - 0.24 * wid, lines: 8 + Math.round(16 * inp.reso),
-    twist: (0.2 + inp.reso) * (0.5 + 0.5 * inp.cut), rot: 0.22 * state.clock1, noiseFreq: 1.2 + 1.6 * inp.noise,
-    jitterAmp: baseR * (0.07 * modAmt + 0.1 * VIZ.high),
+    twist: (0.2 + inp.reso) * (0.5 + 0.5 * inp.cut), rot: 0.22 * clock1, clock1, noiseFreq: 1.2 + 1.6 * inp.noise,
+    jitterAmp: baseR * (0.07 * modAmt + 0.1 * inp.bands.high),
   };
   drawEllipses(ctx, g, inp, popScale);
 
@@ -297,7 +310,7 @@ function draw(now) {
     while (state.spawn >= 1 && state.bolts.length < MAXBOLT) { state.spawn -= 1; spawnBolt(size); }
   }
   drawBolts(ctx, dt, inp.grMix);
-  const amount = clamp(Math.max(modAmt, 0.9 * VIZ.high) + 0.9 * VIZ.pop, 0, 1);
+  const amount = clamp(Math.max(modAmt, 0.9 * inp.bands.high) + 0.9 * pop, 0, 1);
   drawSparks(ctx, g, dt, amount, popScale, still);
 
   ctx.strokeStyle = state.colors.ring;
@@ -306,6 +319,7 @@ function draw(now) {
   ctx.arc(size / 2, size / 2, 0.46 * size, 0, Math.PI * 2);
   ctx.stroke();
   VIZ.frame = { lines: g.lines, popScale, grains: state.grains.length, bolts: state.bolts.length };
+  ambientFrame(now);
 
   if (state.running && !still) setTimeout(() => { if (performance.now() - state.last >= IDLE_MS - 5) schedule(); }, IDLE_MS);
   else state.running = false;
@@ -338,6 +352,7 @@ export function switchViz(on) {
   const box = state.canvas?.closest(".vizcanvas");
   box?.classList.toggle("viz-off", !state.on);
   document.querySelectorAll("#vizSeg [data-v]").forEach((c) => c.classList.toggle("on", (c.dataset.v === "true") === state.on));
+  state.still = null;
   if (state.on) start();
   else {
     state.running = false;
