@@ -1,6 +1,5 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/HostWindowFocus.h"
 #include "editor/NativeFunctions.h"
 #include "editor/UiSettingsFile.h"
 #include "editor/WebUiResources.h"
@@ -46,6 +45,9 @@ KorvaLabAudioProcessorEditor::KorvaLabAudioProcessorEditor (KorvaLabAudioProcess
     if (processorRef.presetManager != nullptr)
         processorRef.presetManager->onChange = [this] { presetChangeCallback(); };
 
+    // Renames and replaced states change the names without changing the preset's modified flag.
+    processorRef.macroNames.onChange = [this] { pushMacroNames(); };
+
     setConstrainer (&constrainer);
     setResizable (true, false);
     setOpaque (true);
@@ -60,6 +62,8 @@ KorvaLabAudioProcessorEditor::~KorvaLabAudioProcessorEditor()
 
     if (processorRef.presetManager != nullptr)
         processorRef.presetManager->onChange = nullptr;
+
+    processorRef.macroNames.onChange = nullptr;
 
     stopTimer();
 }
@@ -202,6 +206,11 @@ void KorvaLabAudioProcessorEditor::pushPresetState()
         return;
 
     browser.emitEventIfBrowserIsVisible ("presetState", processorRef.presetManager->getPresetStateJson());
+    pushMacroNames();
+}
+
+void KorvaLabAudioProcessorEditor::pushMacroNames()
+{
     browser.emitEventIfBrowserIsVisible ("macroNames", getMacroNamesObject());
 }
 
@@ -248,11 +257,13 @@ void KorvaLabAudioProcessorEditor::setKeyboardOwner (bool owns)
 
 void KorvaLabAudioProcessorEditor::updateKeyboardFocus()
 {
-    if (! focusUpdatePending || focusUpdateInProgress)
-        return;
-
     auto* peer = getPeer();
-    if (peer == nullptr)
+
+    // Where the host keeps the keyboard is seen only before the page takes it.
+    if (peer != nullptr && ! focusUpdateInProgress)
+        hostFocus.noteFocus (peer->getNativeHandle());
+
+    if (! focusUpdatePending || focusUpdateInProgress || peer == nullptr)
         return;
 
     const juce::ScopedValueSetter<bool> inProgress (focusUpdateInProgress, true);
@@ -265,5 +276,5 @@ void KorvaLabAudioProcessorEditor::updateKeyboardFocus()
 
 bool KorvaLabAudioProcessorEditor::handFocusToHostWindow (void* nativeHandle, bool owns)
 {
-    return korva::handFocusToHostWindow (nativeHandle, owns);
+    return hostFocus.handBack (nativeHandle, owns);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/HostWindowFocus.h"
 #include "editor/ParameterRelays.h"
 #include "editor/SinglePageBrowser.h"
 
@@ -34,6 +35,9 @@ public:
     /** Sends "presetState", then "macroNames". */
     void pushPresetState();
 
+    /** Sends "macroNames"; the processor's names call it whenever they change. */
+    void pushMacroNames();
+
     void setWhiteTheme (bool white);
     bool isWhiteTheme() const noexcept { return whiteTheme; }
 
@@ -60,7 +64,8 @@ public:
     /** The page's files, for requests below the web view's resource-provider root. */
     std::optional<juce::WebBrowserComponent::Resource> getResource (const juce::String& path) const;
 
-    static bool handFocusToHostWindow (void* nativeHandle, bool pageOwnsKeyboard);
+    /** Hands the keyboard from the plug-in window back to the host; false only without a handle. */
+    bool handFocusToHostWindow (void* nativeHandle, bool pageOwnsKeyboard);
 
     KorvaLabAudioProcessor& getProcessor() const noexcept { return processorRef; }
     SinglePageBrowser& getBrowser() noexcept { return browser; }
@@ -78,6 +83,7 @@ private:
     bool pageOwnsKeyboard = false;
     bool focusUpdatePending = false;
     bool focusUpdateInProgress = false;
+    korva::HostWindowFocus hostFocus;
     juce::ComponentBoundsConstrainer constrainer;
     KorvaLabAudioProcessor& processorRef;
     korva::ParameterRelays relays;

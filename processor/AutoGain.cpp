@@ -4,10 +4,14 @@
 
 bool KorvaLabAudioProcessor::applyAutoGain()
 {
+    // Meters that stopped moving (host stopped, plug-in bypassed) describe a signal that is gone.
+    if (! levels.hasFreshReading())
+        return false;
+
     const auto in = levels.inputLevel.load (std::memory_order_relaxed);
     const auto wet = levels.wetLevel.load (std::memory_order_relaxed);
 
-    // The meters of the last block the audio thread measured. Silence or a broken meter gives no level to match.
+    // Silence or a broken meter gives no level to match.
     if (! std::isfinite (in) || ! std::isfinite (wet) || in < 0.001f || wet < 0.000001f)
         return false;
 

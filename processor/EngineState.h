@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 /** A linear 20 ms ramp of one engine control. */
 using EngineSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
@@ -156,10 +157,34 @@ struct BandAnalysis
 };
 
 /** Level meters as the editor and auto gain read them: the square roots of mean squares with a
-    0.4 s time constant. Written by the audio thread, read elsewhere with std::memory_order_relaxed. */
+    0.4 s time constant. Written by the audio thread, read elsewhere with std::memory_order_relaxed.
+
+    The meters keep their values while the host stops calling or bypasses the plug-in, so the
+    reading carries its time: auto gain matches levels only from a reading that is still fresh. */
 struct LevelMeters
 {
+    using Clock = double (*)() noexcept;
+
+    /** A reading older than this no longer describes the signal (hosts' blocks last far less). */
+    static constexpr double maxReadingAgeMs = 1000.0;
+
     std::atomic<float> inputLevel { 0.0f }, wetLevel { 0.0f }, outputLevel { 0.0f };
+
+    /** When a processed block last measured the input and wet levels together, on clock's scale;
+        minus infinity before the first. Bypassed blocks measure no wet signal and leave it. Stored
+        after the levels with release, so a reader that loads it with acquire sees their values. */
+    std::atomic<double> measuredAtMs { -std::numeric_limits<double>::infinity() };
+
+    /** Milliseconds on a steady clock, read on the audio thread (no lock, no allocation). Tests
+        replace it to hold the time still; set before processing. */
+    Clock clock = &juce::Time::getMillisecondCounterHiRes;
+
+    /** True when the last measurement of input and wet levels is at most maxReadingAgeMs old. */
+    bool hasFreshReading() const noexcept
+    {
+        const auto age = clock() - measuredAtMs.load (std::memory_order_acquire);
+        return age <= maxReadingAgeMs;
+    }
 };
 
 /** The meters' running mean squares: the audio thread's own, never read elsewhere. */

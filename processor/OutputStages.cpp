@@ -156,7 +156,10 @@ void KorvaLabAudioProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, 
 
     const bool measure = ctx.editorOpen && ctx.numSamples > 0;
     if (measure)
+    {
         measureLevel (buffer, ctx.numChannels, ctx.numSamples, meanSquares.wet, levels.wetLevel);
+        levels.measuredAtMs.store (levels.clock(), std::memory_order_release);
+    }
 
     applyVolume (buffer, ctx);
 
@@ -414,10 +417,20 @@ void KorvaLabAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     if (! tryLock.isLocked() || ! delaysPrepared)
         return;
 
-    // The host hears the input delayed exactly as much as the processed signal would be.
+    // The host hears the input delayed exactly as much as the processed signal would be. The
+    // window's meters show that signal on both sides; the wet level has nothing to measure, so
+    // its reading ages until processing resumes.
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    const auto numSamples = buffer.getNumSamples();
+    const bool measure = openEditorCount.load() > 0 && numSamples > 0;
+    if (measure)
+        measureLevel (buffer, numChannels, numSamples, meanSquares.input, levels.inputLevel);
+
     for (int c = 0; c < numChannels; ++c)
-        bypassDelay.process (c, buffer.getWritePointer (c), buffer.getNumSamples());
+        bypassDelay.process (c, buffer.getWritePointer (c), numSamples);
+
+    if (measure)
+        measureLevel (buffer, numChannels, numSamples, meanSquares.output, levels.outputLevel);
 }
 
 FilterDisplaySnapshot KorvaLabAudioProcessor::getFilterDisplaySnapshot() const noexcept

@@ -18,11 +18,16 @@ bool alreadyHolds (const juce::ValueTree& uiMeta, const juce::Identifier& key, c
     return text.isEmpty() ? ! uiMeta.hasProperty (key)
                           : uiMeta.hasProperty (key) && uiMeta[key].toString() == text;
 }
+
+juce::String defaultMacroName (int index)
+{
+    return "M" + juce::String (index + 1);
+}
 } // namespace
 
 juce::String KorvaLabAudioProcessor::getMacroName (int index) const
 {
-    const auto fallback = "M" + juce::String (index + 1);
+    const auto fallback = defaultMacroName (index);
     if (! juce::isPositiveAndBelow (index, numMacros))
         return fallback;
 
@@ -37,7 +42,12 @@ void KorvaLabAudioProcessor::setMacroName (int index, const juce::String& name)
         return;
 
     const auto key = PublishedMacroNames::keyFor (index);
-    const auto text = name.trim().substring (0, maxMacroNameLength);
+    auto text = name.trim().substring (0, maxMacroNameLength);
+
+    // The default name is what an absent name shows, so it is never stored: a name field committed
+    // unchanged at its default leaves the tree as it was.
+    if (text == defaultMacroName (index))
+        text.clear();
 
     // A host thread may be copying or replacing the tree for the state chunk right now; stateLock
     // keeps both the look and the edit of the live tree out of the middle of that.
@@ -59,7 +69,8 @@ void KorvaLabAudioProcessor::setMacroName (int index, const juce::String& name)
         }
     }
 
-    // Marked even when the name did not change, as the page expects a fresh state after every edit.
+    // Every rename counts as an edit of the current preset, even one that keeps the name; the page
+    // sends a name only when its field changed it.
     if (presetManager != nullptr)
         presetManager->markModified();
 }

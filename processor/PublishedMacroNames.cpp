@@ -16,6 +16,7 @@ PublishedMacroNames::PublishedMacroNames (juce::ValueTree& stateToWatch) : state
 PublishedMacroNames::~PublishedMacroNames()
 {
     state.removeListener (this);
+    cancelPendingUpdate();
 }
 
 juce::String PublishedMacroNames::get (int index) const
@@ -35,8 +36,20 @@ void PublishedMacroNames::refresh()
     for (int i = 0; i < numMacros; ++i)
         fresh[(size_t) i] = uiMeta[keyFor (i)].toString();
 
-    const juce::ScopedLock sl (lock);
-    names = std::move (fresh);
+    {
+        const juce::ScopedLock sl (lock);
+        if (names == fresh)
+            return;
+        names = std::move (fresh);
+    }
+
+    triggerAsyncUpdate();
+}
+
+void PublishedMacroNames::handleAsyncUpdate()
+{
+    if (onChange)
+        onChange();
 }
 
 // Parameter values land in the tree's other children all the time; only the names' child counts.
@@ -58,8 +71,10 @@ void PublishedMacroNames::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTr
         refresh();
 }
 
-// A restore or a preset replaces the whole tree.
+// A restore or a preset replaces the whole tree; its names are announced even where they are the
+// ones shown already, so whoever shows them is in step with the new tree whatever it saw before.
 void PublishedMacroNames::valueTreeRedirected (juce::ValueTree&)
 {
     refresh();
+    triggerAsyncUpdate();
 }

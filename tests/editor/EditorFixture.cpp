@@ -57,6 +57,11 @@ void EditorFixture::writeSettings (const juce::String& json) const
 
 void EditorFixture::pump (int ms)
 {
+    // What is posted already is delivered however late this thread gets to run.
+    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
     while (juce::Time::getMillisecondCounter() < end)
         if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
@@ -81,5 +86,5 @@ juce::var EditorFixture::evaluate (const juce::String& script, int timeoutMs)
 
 bool EditorFixture::waitForPage (int timeoutMs)
 {
-    return pumpUntil ([this] { return (bool) evaluate ("window.__korvaUiAlive === true", 500); }, timeoutMs);
+    return pumpUntil ([this, timeoutMs] { return (bool) evaluate ("window.__korvaUiAlive === true", timeoutMs); }, timeoutMs);
 }

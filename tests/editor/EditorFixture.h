@@ -19,10 +19,16 @@ protected:
     juce::File settingsFile() const;
     void writeSettings (const juce::String& json) const;
 
-    /** Runs the message loop for a while, or until the condition holds. */
+    /** How long a wait may take before it counts as hung. Only a guard: waits end when their
+        condition holds, and a busy machine may take long to get there. */
+    static constexpr int patienceMs = 120000;
+
+    /** Delivers every message already posted, then runs the message loop for a while more. */
     static void pump (int ms);
+
+    /** Runs the message loop until the condition holds (false only after patienceMs). */
     template <typename Condition>
-    static bool pumpUntil (Condition condition, int timeoutMs = 10000)
+    static bool pumpUntil (Condition condition, int timeoutMs = patienceMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (! condition())
@@ -35,10 +41,10 @@ protected:
     }
 
     /** Runs a script in the editor's page and waits for its result (void on error or timeout). */
-    juce::var evaluate (const juce::String& script, int timeoutMs = 5000);
+    juce::var evaluate (const juce::String& script, int timeoutMs = patienceMs);
 
     /** Waits until the page has revealed itself. */
-    bool waitForPage (int timeoutMs = 10000);
+    bool waitForPage (int timeoutMs = patienceMs);
 
     std::unique_ptr<KorvaLabAudioProcessor> processorInstance;
     std::unique_ptr<KorvaLabAudioProcessorEditor> openedEditor;

@@ -55,7 +55,7 @@ TEST_F (EditorPage, BootsAndAsksForItsSize)
     std::printf ("page revealed %d ms after the editor was opened, at most %.0f ms after its load began\n",
                  revealMs, sinceNavigation);
 
-    EXPECT_TRUE (pumpUntil ([&] { return settingsFile().existsAsFile(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return settingsFile().existsAsFile(); }));
     EXPECT_EQ ((int) korva::loadUiSettings()["editorW"], window.getWidth());
     EXPECT_EQ ((int) korva::loadUiSettings()["editorH"], window.getHeight());
     EXPECT_TRUE ((bool) evaluate ("document.getElementById('korva-diag') === null")) << "the page reported an error";
@@ -74,7 +74,7 @@ TEST_F (EditorPage, AHostChangeReachesThePageRelay)
     auto* cutoff = processor().parameters.getParameter ("cutoff");
     cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (2500.0f));
 
-    ASSERT_TRUE (pumpUntil ([&] { return (int) evaluate ("window.__seen.length") > 0; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return (int) evaluate ("window.__seen.length") > 0; }));
     const auto last = evaluate ("JSON.stringify(window.__seen[window.__seen.length - 1])");
     const auto event = juce::JSON::parse (last.toString());
     EXPECT_EQ (event["eventType"].toString(), "valueChanged");
@@ -99,7 +99,7 @@ TEST_F (EditorPage, APageChangeReachesTheProcessorInsideAGesture)
         bus.emitEvent(id, { eventType: "sliderDragEnded" });
         return true; })())");
 
-    ASSERT_TRUE (pumpUntil ([&] { return host.events.contains ("end " + juce::String (index)); }, 3000))
+    ASSERT_TRUE (pumpUntil ([&] { return host.events.contains ("end " + juce::String (index)); }))
         << host.events.joinIntoString (", ").toStdString();
 
     EXPECT_EQ (host.events[0], "begin " + juce::String (index));
@@ -124,14 +124,64 @@ TEST_F (EditorPage, SendsVizAndThePresetStateBeforeTheMacroNames)
     processor().vizSnapshot.hit.store (0.5f);
     window.pushPresetState();
 
-    ASSERT_TRUE (pumpUntil ([&] { return (int) evaluate ("window.__order.length") >= 2; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return (int) evaluate ("window.__order.length") >= 2; }));
     EXPECT_EQ (evaluate ("window.__order.join(',')").toString(), "presetState,macroNames");
 
     // The next tick takes the transient and sends it.
-    ASSERT_TRUE (pumpUntil ([&] { return processor().vizSnapshot.hit.load() == 0.0f; }, 1000));
-    ASSERT_TRUE (pumpUntil ([&] { return (bool) evaluate ("window.__viz !== null && window.__viz.hit === 0.5"); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return processor().vizSnapshot.hit.load() == 0.0f; }));
+    ASSERT_TRUE (pumpUntil ([&] { return (bool) evaluate ("window.__viz !== null && window.__viz.hit === 0.5"); }));
     const auto keys = evaluate ("Object.keys(window.__viz).join(',')").toString();
     EXPECT_EQ (keys, "sr,cutoff,reso,type,amount,modLow,modHigh,low,mid,high,inLvl,outLvl,hit");
+}
+
+TEST_F (EditorPage, MacroNameFieldsRenameOnlyWhenChangedAndEveryRenameReachesTheLabels)
+{
+    // The name fields are on the MOD2 tab of pro mode.
+    writeSettings (R"({"mode":"pro","tourSeen":true})");
+    openOnDesktop();
+    ASSERT_TRUE (booted);
+    evaluate ("document.querySelector('.sec-tab[data-sec=\"env\"]').click(); true");
+    auto& manager = *processor().presetManager;
+    ASSERT_TRUE (pumpUntil ([&] { return ! manager.isLoading(); }));
+    ASSERT_FALSE (manager.isModified());
+    const auto state = processor().parameters.copyState().toXmlString();
+
+    // A field focused and left as it was; then a native call whose answer arrives only after the
+    // page's earlier calls were handled.
+    ASSERT_TRUE ((bool) evaluate (R"((() => {
+        const f = document.querySelector('.macroname[data-macro="0"]');
+        f.focus();
+        if (document.activeElement !== f) return false;
+        f.blur();
+        window.__answered = false;
+        window.__JUCE__.backend.addEventListener("__juce__complete", (e) => { if (e.promiseId === 424242) window.__answered = true; });
+        window.__JUCE__.backend.emitEvent("__juce__invoke", { name: "getMacroNames", params: [], resultId: 424242 });
+        return true; })())"));
+    ASSERT_TRUE (pumpUntil ([&] { return (bool) evaluate ("window.__answered === true"); }));
+    EXPECT_FALSE (manager.isModified());
+    EXPECT_EQ (processor().parameters.copyState().toXmlString(), state);
+
+    // After any edit the preset is modified already, so its flag announces nothing: the rename must.
+    manager.markModified();
+    ASSERT_TRUE ((bool) evaluate (R"((() => {
+        const f = document.querySelector('.macroname[data-macro="1"]');
+        f.focus();
+        if (document.activeElement !== f) return false;
+        f.value = "Wobble";
+        f.blur();
+        return true; })())"));
+    const auto label = [&] { return evaluate ("document.querySelector('[data-macrolabel=\"1\"]').textContent").toString(); };
+    EXPECT_TRUE (pumpUntil ([&] { return label() == "Wobble"; })) << label();
+    EXPECT_EQ (processor().getMacroName (1), "Wobble");
+
+    // A host restore brings other names without touching the page.
+    juce::MemoryBlock chunk;
+    processor().setMacroName (1, "Before");
+    processor().getStateInformation (chunk);
+    processor().setMacroName (1, "After");
+    EXPECT_TRUE (pumpUntil ([&] { return label() == "After"; })) << label();
+    processor().setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_TRUE (pumpUntil ([&] { return label() == "Before"; })) << label();
 }
 
 TEST_F (EditorPage, SendsVizOnlyWhenItCarriesSomethingNew)
@@ -141,7 +191,7 @@ TEST_F (EditorPage, SendsVizOnlyWhenItCarriesSomethingNew)
     evaluate (R"(window.__hits = []; window.__JUCE__.backend.addEventListener("viz", v => window.__hits.push(v.hit)); true)");
     const auto pageHas = [&] (float hit)
     {
-        return pumpUntil ([&] { return (bool) evaluate ("window.__hits.includes(" + juce::String (hit) + ")"); }, 3000);
+        return pumpUntil ([&] { return (bool) evaluate ("window.__hits.includes(" + juce::String (hit) + ")"); });
     };
 
     // No audio runs, so the display values stand still: once a tick has sent them, the next ones

@@ -124,8 +124,8 @@ TEST_F (EditorWindow, OutlivesItsWebProcess)
         auto& window = openEditor();
         pump (runningFor);
 
-        const auto web = webProcessOfThisProcess();
-        ASSERT_GT (web, 0);
+        int web = 0;
+        ASSERT_TRUE (pumpUntil ([&] { return (web = webProcessOfThisProcess()) > 0; }));
         ::kill (web, SIGKILL);
         pump (200);
 

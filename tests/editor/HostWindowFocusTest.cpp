@@ -1,12 +1,15 @@
 // Keyboard focus handed back to the host's window, on X11 under Xvfb: plain X windows stand in for
-// the host's top-level window (and, where a window manager would have one, its frame) and for
-// another application; the editor's window is embedded in the host's as a plug-in window is.
+// the host's top-level window (and, where a window manager would have one, its frame), for the
+// windows inside it (a GTK host's 1 x 1 keyboard window, an entry field) and for another
+// application; the editor's window is embedded in the host's as a plug-in window is.
 #include "EditorFixture.h"
 
 #include "editor/HostWindowFocus.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <map>
 
 namespace
 {
@@ -31,9 +34,10 @@ protected:
         EditorFixture::TearDown();
     }
 
-    Window makeWindow (Window parent, bool managed = false)
+    Window makeWindow (Window parent, bool managed = false, juce::Rectangle<int> area = { 0, 0, 700, 600 })
     {
-        const auto w = XCreateSimpleWindow (display, parent, 0, 0, 700, 600, 0, 0, 0);
+        const auto w = XCreateSimpleWindow (display, parent, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                            (unsigned) area.getHeight(), 0, 0, 0);
         if (managed)
         {
             // What a window manager puts on the client windows it manages.
@@ -96,6 +100,51 @@ TEST_F (HostWindowFocus, FocusInsideThePluginWindowGoesToTheHostsTopLevel)
     }
 }
 
+TEST_F (HostWindowFocus, FocusGoesWhereTheHostsKeyboardInputGoes)
+{
+    // The plug-in window sits in a container of the host's top-level. A GTK host's top-level keeps a
+    // mapped 1 x 1 window for the keyboard; before the page took the focus, the host may have had it
+    // there, in an entry field, in the container or in the top-level itself.
+    struct Case { const char* what; bool keyboardWindow; const char* hadFocus; bool entryGone; const char* expected; };
+    const Case cases[] {
+        { "the keyboard window that had it", true, "keyboard", false, "keyboard" },
+        { "the keyboard window, not the top-level that had it", true, "host", false, "keyboard" },
+        { "the keyboard window, not the container that had it", true, "container", false, "keyboard" },
+        { "the entry that had it", true, "entry", false, "entry" },
+        { "the entry without a keyboard window", false, "entry", false, "entry" },
+        { "the keyboard window once the entry is gone", true, "entry", true, "keyboard" },
+        { "the top-level when there is nothing else", false, "entry", true, "host" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto host = makeWindow (root(), true);
+        const auto keyboard = c.keyboardWindow ? makeWindow (host, false, { -1, -1, 1, 1 }) : Window {};
+        const auto entry = makeWindow (host, false, { 10, 10, 120, 20 });
+        const auto container = makeWindow (host, false, { 0, 40, 700, 560 });
+        const std::map<std::string, Window> named { { "keyboard", keyboard }, { "entry", entry },
+                                                    { "container", container }, { "host", host } };
+        const auto plugin = embedEditor (container);
+        const auto inner = makeWindow (plugin);
+
+        focus (named.at (c.hadFocus));
+        openedEditor->timerCallback();   // a tick sees where the host keeps the keyboard
+        focus (inner);                   // the page is clicked
+        if (c.entryGone)
+        {
+            XUnmapWindow (display, entry);
+            XSync (display, False);
+        }
+
+        openedEditor->setKeyboardOwner (false);
+        EXPECT_EQ (focused(), named.at (c.expected));
+
+        openedEditor->removeFromDesktop();
+        closeEditor();
+    }
+}
+
 TEST_F (HostWindowFocus, ThePagesKeyboardAndOtherWindowsAreLeftAlone)
 {
     const auto host = makeWindow (root());
@@ -125,10 +174,10 @@ TEST_F (HostWindowFocus, UnderAWindowManagerTheClientWindowGetsTheFocusNotTheFra
 
 TEST_F (HostWindowFocus, WithoutAWindowTheHandbackWaits)
 {
-    EXPECT_FALSE (korva::handFocusToHostWindow (nullptr, false));
-    EXPECT_FALSE (korva::handFocusToHostWindow (nullptr, true));
-
     auto& e = openEditor();
+    EXPECT_FALSE (e.handFocusToHostWindow (nullptr, false));
+    EXPECT_FALSE (e.handFocusToHostWindow (nullptr, true));
+
     e.setKeyboardOwner (false);
     EXPECT_TRUE (e.isKeyboardFocusUpdatePending());
 

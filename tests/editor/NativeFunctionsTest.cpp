@@ -224,6 +224,10 @@ TEST_F (NativeFunctions, AutoGainMatchesTheWetLevelToTheInput)
         { 0.1f, 0.2f, true, -6.0f },                            // -6.02 dB on the 0.1 dB grid
     };
 
+    // A reading just taken, on a clock that stands still.
+    processor().levels.clock = [] () noexcept { return 1000.0; };
+    processor().levels.measuredAtMs = 1000.0;
+
     auto* volume = processor().parameters.getParameter ("volume");
     for (const auto& c : cases)
     {

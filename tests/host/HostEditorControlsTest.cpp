@@ -24,6 +24,17 @@ void pump (int ms)
     pumpUntil ([] { return false; }, ms);
 }
 
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 /** Gestures and values of one hosted parameter, as the host's automation lane would record them. */
 struct Lane : juce::AudioProcessorParameter::Listener
 {
@@ -75,7 +86,7 @@ protected:
         window->setVisible (true);
 
         // The page asks for its size once it has booted and applied the stored settings.
-        ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == expectedWidth && editor->getHeight() != 535; }, pageBootTimeoutMs))
+        ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == expectedWidth && editor->getHeight() != 535; }))
             << editor->getWidth() << " x " << editor->getHeight();
         window->setSize (editor->getWidth(), editor->getHeight());
         pump (500); // the reveal and the first frames
@@ -100,6 +111,22 @@ protected:
                 return *plugin->getParameters()[(int) i];
         ADD_FAILURE() << "no parameter " << id;
         return *plugin->getParameters()[0];
+    }
+
+    /** Sets the parameter as host automation does and waits until the knob centred at `knob` (in
+        window pixels) shows it: a drag then starts from the value the page received. */
+    void automateKnob (juce::AudioProcessorParameter& p, float value, juce::Point<int> knob)
+    {
+        const auto area = juce::Rectangle<int> (knob.x - 33, knob.y - 33, 66, 66) + editor->getScreenPosition();
+        // Away from the value first, so that arriving at it is a change the screen shows.
+        for (const auto v : { value < 0.5f ? 1.0f : 0.0f, value })
+        {
+            if (juce::exactlyEqual (p.getValue(), v))
+                continue;
+            const auto before = grab (area);
+            p.setValueNotifyingHost (v);
+            ASSERT_TRUE (pumpUntil ([&] { return ! samePixels (grab (area), before); })) << "the knob never showed " << v;
+        }
     }
 
     /** Presses at (x, y) of the editor, moves up by `up` pixels in steps, releases. */
@@ -140,13 +167,12 @@ TEST_F (HostedControls, ADragOnAKnobChangesTheHostParameterInsideOneGesture)
 {
     open (proNormal, 640);
     auto& width = parameter ("width");
-    width.setValueNotifyingHost (0.0f);
-    pump (300);
+    automateKnob (width, 0.0f, widthKnob);
 
     Lane lane;
     width.addListener (&lane);
     dragUp (widthKnob, 100);
-    pumpUntil ([&] { return lane.events.contains ("end"); }, 2000);
+    ASSERT_TRUE (pumpUntil ([&] { return lane.events.contains ("end"); }));
     width.removeListener (&lane);
 
     EXPECT_EQ (lane.events.joinIntoString (","), "begin,change,end");
@@ -157,11 +183,14 @@ TEST_F (HostedControls, HostAutomationMovesTheKnob)
 {
     open (proNormal, 640);
     auto& width = parameter ("width");
-    width.setValueNotifyingHost (0.25f);
-    pump (300);
+    automateKnob (width, 0.25f, widthKnob);
 
     // The drag starts from the value the knob shows: only a knob that followed the host ends at 0.75.
+    Lane lane;
+    width.addListener (&lane);
     dragUp (widthKnob, 100);
+    ASSERT_TRUE (pumpUntil ([&] { return lane.events.contains ("end"); }));
+    width.removeListener (&lane);
     EXPECT_NEAR (width.getValue(), 0.75f, 0.03f);
 }
 
@@ -227,27 +256,18 @@ TEST_F (HostedControls, TimeFromAWholeStateChangeToTheWindowShowingIt)
 {
     open (proNormal, 640);
     auto& width = parameter ("width");
-    width.setValueNotifyingHost (0.0f);
-    pump (500);
+    automateKnob (width, 0.0f, widthKnob);
 
     const auto knobArea = juce::Rectangle<int> (widthKnob.x - 33, widthKnob.y - 33, 66, 66) + editor->getScreenPosition();
     const auto before = grab (knobArea);
     ASSERT_TRUE (before.isValid());
-    const auto differs = [&]
-    {
-        const auto now = grab (knobArea);
-        for (int y = 0; y < now.getHeight(); ++y)
-            for (int x = 0; x < now.getWidth(); ++x)
-                if (now.getPixelAt (x, y) != before.getPixelAt (x, y))
-                    return true;
-        return false;
-    };
+    const auto differs = [&] { return ! samePixels (grab (knobArea), before); };
 
     // Every parameter at once, as a preset load delivers them; the Width knob is among them.
     const auto start = Clock::now();
     for (auto* p : plugin->getParameters())
         p->setValueNotifyingHost (p == &width ? 1.0f : p->getValue());
-    const auto shown = pumpUntil (differs, 3000);
+    const auto shown = pumpUntil (differs);
     const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
     EXPECT_TRUE (shown) << "the knob never changed on screen";
     std::printf ("all parameters set to the Width knob redrawn on screen: %.0f ms\n", ms);

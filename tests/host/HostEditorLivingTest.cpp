@@ -55,7 +55,7 @@ TEST (HostedLivingPage, OversamplingAppliedByThePageReachesTheHostsLatencyAndSta
     {
         OpenWindow open (*plugin);
         ASSERT_TRUE (open.booted);
-        EXPECT_TRUE (pumpUntil ([&] { return plugin->getLatencySamples() > latencyOff; }, 5000));
+        EXPECT_TRUE (pumpUntil ([&] { return plugin->getLatencySamples() > latencyOff; }));
     }
     const auto latency4x = plugin->getLatencySamples();
     std::printf ("latency at 48 kHz: %d samples with oversampling off, %d with 4x\n", latencyOff, latency4x);

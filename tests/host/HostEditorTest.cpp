@@ -54,13 +54,13 @@ TEST (HostedEditor, PageBootsInTheWebViewAndSizesTheWindow)
         HostWindow window (*editor);
 
         // The page's first "setEditorSize" comes from its boot: the window takes the page's size.
-        const auto resized = pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, pageBootTimeoutMs);
+        const auto resized = pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; });
         ASSERT_TRUE (resized) << "the page never asked for its size";
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - opened).count();
         std::printf ("page's size request arrived %d ms after the window was opened\n", (int) ms);
 
         // It is stored for the next window.
-        ASSERT_TRUE (pumpUntil ([&] { return hostedSettingsFile().existsAsFile(); }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return hostedSettingsFile().existsAsFile(); }));
         const auto stored = juce::JSON::parse (hostedSettingsFile());
         EXPECT_EQ ((int) stored["editorW"], editor->getWidth());
         EXPECT_EQ ((int) stored["editorH"], editor->getHeight());

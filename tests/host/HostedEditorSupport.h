@@ -34,9 +34,13 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin()
     return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
 }
 
+/** How long a wait may take before it counts as hung. Only a guard: waits end when their condition
+    holds, and a busy machine may take long to get there. */
+constexpr int patienceMs = 120000;
+
 /** Runs the message loop until the condition holds or the time is up. */
 template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs)
+bool pumpUntil (Condition condition, int timeoutMs = patienceMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())
@@ -47,11 +51,6 @@ bool pumpUntil (Condition condition, int timeoutMs)
     }
     return true;
 }
-
-/** How long a window's page may take to boot. The window opens at once and the web view's
-    process starts WebKit meanwhile: on a loaded machine (parallel tests, other builds) that has
-    taken more than ten seconds, so this bounds a hang, not the time a boot should take. */
-constexpr int pageBootTimeoutMs = 60000;
 
 /** The plug-in's view in a top-level host window, open until destroyed. */
 struct HostedWindow
@@ -74,7 +73,7 @@ struct HostedWindow
     }
 
     /** The page has booted once it sizes the view through the bridge (the view starts at 640 x 535). */
-    bool waitForBoot (int timeoutMs = pageBootTimeoutMs)
+    bool waitForBoot (int timeoutMs = patienceMs)
     {
         return editor != nullptr
             && pumpUntil ([&] { return editor->getWidth() != 640 || editor->getHeight() != 535; }, timeoutMs);

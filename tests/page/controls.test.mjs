@@ -2,7 +2,7 @@
 // double-click resets, choice cells, switches, rate and macro knobs, faders and redraw coalescing.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startHarness, settle } from "./support/index.mjs";
+import { startHarness, settle, until } from "./support/index.mjs";
 import {
   openPro, lastValue, gestures, clearRelayLog, setParam, centre, drag, text, near,
 } from "./instrument-helpers.mjs";
@@ -45,20 +45,28 @@ test("value box drags like a knob and shows its short text; a skewed range moves
 });
 
 test("wheel: 2 % a notch, 0.5 % with Shift, one gesture while the wheel turns", async () => {
-  await setParam(page, "grMix", 0.5);
-  await clearRelayLog(page);
-  const p = await centre(page, knob("grMix"));
-  await page.mouse.move(p.x, p.y);
-  await page.mouse.wheel(0, -100);
-  await page.mouse.wheel(0, -100);
-  await settle(page, 400);
-  assert.ok(near(await lastValue(page, "grMix"), 0.54));
-  assert.deepEqual(await gestures(page, "grMix"), ["sliderDragStarted", "sliderDragEnded"]);
-  await page.keyboard.down("Shift");
-  await page.mouse.wheel(0, 100);
-  await page.keyboard.up("Shift");
-  await settle(page, 400);
-  assert.ok(near(await lastValue(page, "grMix"), 0.535));
+  // The gesture ends after a pause in the page's time: its clock is held, so two notches are one
+  // turn however long the machine takes between them.
+  const { page: held } = await openPro(harness, { heldClock: true });
+  await held.evaluate(() => window.__mock.setParam("grMix", 0.5));
+  await held.clock.runFor(50);
+  await clearRelayLog(held);
+  const p = await centre(held, knob("grMix"));
+  await held.mouse.move(p.x, p.y);
+  await held.mouse.wheel(0, -100);
+  await held.mouse.wheel(0, -100);
+  const sent = (n) => until(held, (k) => window.__mock.relayMessages.filter((m) => m.id === "grMix").length >= k, n);
+  await sent(3);
+  await held.clock.runFor(300);
+  assert.ok(near(await lastValue(held, "grMix"), 0.54));
+  assert.deepEqual(await gestures(held, "grMix"), ["sliderDragStarted", "sliderDragEnded"]);
+  await held.keyboard.down("Shift");
+  await held.mouse.wheel(0, 100);
+  await held.keyboard.up("Shift");
+  await sent(6);
+  await held.clock.runFor(300);
+  assert.ok(near(await lastValue(held, "grMix"), 0.535));
+  assert.deepEqual(await gestures(held, "grMix"), ["sliderDragStarted", "sliderDragEnded", "sliderDragStarted", "sliderDragEnded"]);
 });
 
 test("double-click resets to the page's values; the cutoff by filter type", async () => {

@@ -10,7 +10,8 @@ export async function openPro(harness, options = {}) {
     followSize: false,
     ...options,
   });
-  await settle(opened.page, 100);
+  if (options.heldClock) await opened.page.clock.runFor(100);
+  else await settle(opened.page, 100);
   return opened;
 }
 

@@ -49,6 +49,33 @@ test("hover help: the title toggles it; controls explain themselves with their l
   await page.close();
 });
 
+test("hover help: every control explains itself, the polarity switches, the dice and the envelope's HOLD included", { skip: !tables && "no parameter table" }, async () => {
+  const { page } = await harness.open({ settings: { tourSeen: true, mode: "pro" } });
+  await settle(page);
+  await page.click("#titleTip");
+  // Each control is hovered with the caption blanked first: one that stays blank has no entry.
+  const silent = await page.evaluate(() => {
+    const cap = document.querySelector("#tipBubble .bub-cap");
+    const controls = document.querySelectorAll(".plugin :is([data-param], .polsw, [data-action], .vfader, .bandfader, .ratek, .tslot, #diceBtn)");
+    const none = [];
+    for (const el of controls) {
+      cap.textContent = "";
+      el.dispatchEvent(new MouseEvent("mouseover", { bubbles: true }));
+      if (cap.textContent === "") none.push(el.dataset.param || el.dataset.pol || el.id || el.className);
+    }
+    return { none, count: controls.length };
+  });
+  assert.ok(silent.count > 50, String(silent.count));
+  // The LFO modules' enable heads have no entry of their own.
+  assert.deepEqual(silent.none, ["lfoEnable", "lfo2Enable"]);
+  for (const [selector, caption] of [['.polsw[data-pol="macro2Pol"]', "POLARITY · Macro 2"], ['[data-param="envHold"]', "HOLD · Env"],
+    ["#diceBtn", "RANDOM"]]) {
+    await hover(page, selector);
+    assert.equal((await bubble(page)).cap, caption);
+  }
+  await page.close();
+});
+
 test("hover help: a head without an entry leaves the bubble as it is; a click outside the plug-in closes it", async () => {
   const { page } = await harness.open({ settings: { tourSeen: true } });
   await settle(page);

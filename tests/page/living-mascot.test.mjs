@@ -70,24 +70,25 @@ test("moods: panic, rage, party or none from activity, amount, feedback and reso
 });
 
 test("explosions: feedback crossing 0.8 upwards, not again within 1.2 s; every dice roll", { skip: !tables && "no parameter table" }, async () => {
-  const { page } = await harness.open({ settings: { tourSeen: true } });
-  const fb = (n) => setParams(page, [["fbAmount", 0.45 * n]]);
-  await fb(0.7); await settle(page);
-  await fb(0.9); await settle(page);
+  // On a held clock the 1.2 s and the explosion's steps are the page's time, however long the
+  // machine takes between the steps.
+  const { page } = await harness.open({ settings: { tourSeen: true }, heldClock: true });
+  const fb = async (n, ms = 50) => { await setParams(page, [["fbAmount", 0.45 * n]]); await page.clock.runFor(ms); };
+  await fb(0.7);
+  await fb(0.9);
   let s = await state(page);
   assert.equal(s.explosions, 1);
-  assert.ok(s.boom === "puff" || s.boom === "fall", String(s.boom));
-  await fb(0.7); await settle(page);
-  await fb(0.9); await settle(page);
+  assert.equal(s.boom, "puff");
+  await fb(0.7);
+  await fb(0.9, 1000);
   assert.equal((await state(page)).explosions, 1, "within 1.2 s");
-  await page.waitForTimeout(1250);
-  await fb(0.7); await settle(page);
-  await fb(0.95); await settle(page);
+  await fb(0.7, 200);
+  await fb(0.95);
   assert.equal((await state(page)).explosions, 2);
   await page.evaluate(() => document.getElementById("diceBtn").click());
-  await settle(page, 100);
+  await page.clock.runFor(100);
   assert.equal((await state(page)).explosions, 3);
-  await page.waitForTimeout(1900);
+  await page.clock.runFor(1900);
   s = await state(page);
   assert.equal(s.boom, null);
   await page.close();

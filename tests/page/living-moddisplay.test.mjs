@@ -150,11 +150,18 @@ test("macro names: the answer and the event label the cards; an empty name shows
   await page.close();
 });
 
-test("macro-name fields: at most 14 characters, sent trimmed on blur or Enter; an empty name is sent empty and shows its default", { skip: !tables && "no parameter table" }, async () => {
+test("macro-name fields: at most 14 characters, sent trimmed on blur or Enter; an empty name is sent empty and shows its default; a field left unchanged sends nothing", { skip: !tables && "no parameter table" }, async () => {
   const { page } = await harness.open({ settings: { tourSeen: true, mode: "pro" } });
   await page.evaluate(() => document.querySelector('.sec-tab[data-sec="env"]').click());
   await settle(page);
   const field = (i) => `.macroname[data-macro="${i}"]`;
+  const leaveUnchanged = async (i) => {
+    await page.click(field(i));
+    await page.keyboard.type("x");
+    await page.keyboard.press("Backspace");
+    await page.press(field(i), "Enter");
+  };
+  await leaveUnchanged(0);
   await page.fill(field(0), "");
   await page.type(field(0), "  Crunchy grain texture  ");
   assert.equal(await page.inputValue(field(0)), "  Crunchy grai");
@@ -176,6 +183,10 @@ test("macro-name fields: at most 14 characters, sent trimmed on blur or Enter; a
   await page.evaluate(() => window.__mock.emit("macroNames", { m1: "Crunchy grai", m2: "Wide", m3: "M3m" }));
   await settle(page);
   assert.equal(await label(), "Wide");
+  assert.equal(await page.inputValue(field(1)), "Wide");
+  await leaveUnchanged(1);
+  await settle(page);
+  assert.equal((await nativeCalls(page, "setMacroName")).length, 3);
   assert.equal(await page.inputValue(field(1)), "Wide");
   await page.close();
 });

@@ -43,7 +43,7 @@ test("every hover-help entry, tour step and tour button exists in English, Germa
   const complete = (texts, what) => {
     for (const l of langs) assert.ok(typeof texts[l] === "string" && texts[l].trim() !== "", `${what} in ${l}`);
   };
-  assert.equal(Object.keys(TIPS).length, 58);
+  assert.equal(Object.keys(TIPS).length, 59);   // 58, and the envelope's HOLD
   complete(TIP_DEFAULT.body, "TIP_DEFAULT");
   for (const [key, entry] of Object.entries(TIPS)) {
     if (textsOf(entry)) { complete(entry.body, key); continue; }

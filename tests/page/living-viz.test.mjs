@@ -1,7 +1,7 @@
 // The canvas, the meters and the Macro-1 ring fed by "viz" events and the parameters, in Chromium.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startHarness, loadTables, nativeCalls, settle } from "./support/index.mjs";
+import { startHarness, loadTables, nativeCalls, settle, until } from "./support/index.mjs";
 
 const tables = loadTables();
 let harness;
@@ -53,16 +53,18 @@ test("resonance sets the ellipse count: 8 at its bottom, 24 at its top", { skip:
 });
 
 test("meters: -48 dB or less empty, -24 dB half, 0 dB full; the peak tick falls back slowly", async () => {
-  const { page } = await open();
+  // The tick falls back frame by frame: on a held clock the frames are the page's, however long
+  // the machine takes between the steps.
+  const { page } = await harness.open({ settings: { tourSeen: true }, heldClock: true });
   const meter = () => page.evaluate(() => ["mtIn", "mtOut"].map((id) => {
     const m = document.getElementById(id);
     return [parseFloat(m.querySelector(".mtfill").style.height), parseFloat(m.querySelector(".mtpeak").style.bottom)];
   }));
   await emit(page, [{ inLvl: 1, outLvl: 10 ** (-24 / 20) }]);
-  await settle(page);
+  await page.clock.runFor(50);
   assert.deepEqual((await meter()).map((m) => m[0]), [100, 50]);
   await emit(page, [{ inLvl: 10 ** (-50 / 20), outLvl: 0 }]);
-  await settle(page);
+  await page.clock.runFor(50);
   const [[inFill, inPeak], [outFill, outPeak]] = await meter();
   assert.equal(inFill, 0);
   assert.equal(outFill, 0);
@@ -150,7 +152,7 @@ test("the meters' loop rests once both meters are at the floor, and whenever the
   await settle(page);
   assert.equal((await meters()).awake, true);
   await emit(page, [{ inLvl: 0, outLvl: 10 ** (-60 / 20) }]);
-  await page.waitForFunction(() => !window.__korvaLiving.meters().awake, null, { timeout: 5000 });
+  await until(page, () => !window.__korvaLiving.meters().awake);
   assert.deepEqual((await meters()).peaks, [0, 0]);
 
   await page.evaluate(() => document.getElementById("modeToggle").click());

@@ -104,22 +104,39 @@ test("every one of the 208 relays is bound to something the user can reach in ea
 });
 
 test("AUTO GAIN: the lamp follows the matched volume; a weak signal flashes", async () => {
-  const { page } = await openPro(harness, { answers: { autoGain: { value: true } } });
+  // The page waits 180 ms for the volume to follow and flashes for 600 ms: on a held clock these
+  // are the page's milliseconds, however long the machine takes between the steps.
+  const { page } = await openPro(harness, { answers: { autoGain: { value: true } }, heldClock: true });
   const box = page.locator("#masterAutoGain");
   const classes = () => box.evaluate((e) => ["synced", "stale", "nosig"].filter((c) => e.classList.contains(c)));
+  const volume = async (db) => {
+    await page.evaluate((v) => window.__mock.setParam("volume", v), db);
+    await page.clock.runFor(30);
+  };
   assert.deepEqual(await classes(), []);
   await box.click();
-  await setParam(page, "volume", -6);
+  await page.clock.runFor(1);   // the answer
+  await volume(-6);
   assert.deepEqual(await classes(), ["synced"]);
-  await setParam(page, "volume", -5);
+  await volume(-5);
   assert.deepEqual(await classes(), ["stale"]);
-  await setParam(page, "volume", -6);
+  await volume(-6);
   assert.deepEqual(await classes(), ["synced"]);
   await page.evaluate(() => { window.__mock.answers.autoGain = { value: false }; });
   await box.click();
-  await settle(page, 30);
+  await page.clock.runFor(30);
   assert.deepEqual(await classes(), ["synced", "nosig"]);
-  await settle(page, 650);
+  await page.clock.runFor(600);
+  assert.deepEqual(await classes(), ["synced"]);
+
+  // No answer to match at all: the volume is recorded once the page gave up waiting for it.
+  await page.evaluate(() => { window.__mock.answers.autoGain = { value: true }; });
+  await volume(-12);
+  assert.deepEqual(await classes(), ["stale"]);
+  await box.click();
+  await page.clock.runFor(179);
+  assert.deepEqual(await classes(), ["stale"]);
+  await page.clock.runFor(2);
   assert.deepEqual(await classes(), ["synced"]);
 });
 

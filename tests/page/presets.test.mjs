@@ -120,31 +120,35 @@ test("favourites and source filters; choosing My Presets hides the section heads
   assert.deepEqual(await names(page), ["beta", "Alpha", "Kick Bus", "my warm"]);
 });
 
+// On a held clock the answer's delay and the arming are the page's milliseconds, however long the
+// machine takes between the steps.
 test("rows: the star asks for the opposite favourite state only; a row loads, waits for the answer, closes", async () => {
-  const { page } = await openBrowser({ answers: { loadPreset: { value: true, delay: 700 } } });
+  const { page } = await openBrowser({ answers: { loadPreset: { value: true, delay: 700 } }, heldClock: true });
   await page.locator("#poResults .prow", { hasText: "Zeta" }).locator(".pstar").click();
-  await settle(page, 10);
+  await page.clock.runFor(10);
   assert.deepEqual((await nativeCalls(page, "setFavorite")).map((c) => c.params), [["f-zeta", true]]);
   assert.deepEqual(await nativeCalls(page, "loadPreset"), []);
   await page.locator("#poResults .prow", { hasText: "Zeta" }).locator(".pname").click();
-  await settle(page, 20);
+  await page.clock.runFor(690);
   assert.deepEqual((await nativeCalls(page, "loadPreset")).map((c) => c.params), [["f-zeta"]]);
   assert.equal(await page.locator("#poBackdrop").isVisible(), true);
-  await settle(page, 900);
+  await page.clock.runFor(30);
   assert.equal(await page.locator("#poBackdrop").isVisible(), false);
 });
 
 test("DEL arms for 2.5 s; a second click while armed deletes, a later one only arms again", async () => {
-  const { page } = await openBrowser();
+  const { page } = await openBrowser({ heldClock: true });
   const del = page.locator("#poResults .prow", { hasText: "Alpha" }).locator(".pdel");
   await del.click();
   assert.equal(await del.textContent(), "SURE?");
-  await page.waitForTimeout(3000);
+  await page.clock.runFor(2490);
+  assert.equal(await del.textContent(), "SURE?");
+  await page.clock.runFor(20);
   assert.equal(await del.textContent(), "DEL");
   await del.click();
   assert.deepEqual(await nativeCalls(page, "deletePreset"), []);
   await del.click();
-  await settle(page, 10);
+  await page.clock.runFor(10);
   assert.deepEqual((await nativeCalls(page, "deletePreset")).map((c) => c.params), [["u-alpha"]]);
   assert.equal(await nativeCalls(page, "loadPreset").then((c) => c.length), 0);
 });

@@ -15,7 +15,6 @@ after(async () => { await harness?.close(); });
 const open = (options = {}) => harness.open({ ...options, settings: { tourSeen: true, ...(options.settings || {}) } });
 
 const SHELL_CALLS = new Set(["getUiSettings", "getPluginVersion", "setOversampling", "setEditorSize", "getPresetList"]);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const bodyClasses = (page) => page.evaluate(() => [...document.body.classList].sort());
 const booting = (page) => page.evaluate(() => document.documentElement.classList.contains("boot"));
@@ -25,6 +24,14 @@ const designHeight = (page) => page.evaluate(() => {
   return r.height / (r.width / 640);
 });
 const lastSize = async (page) => (await nativeCalls(page, "setEditorSize")).at(-1)?.params;
+// The stand-in window takes a requested size a round trip later: wait until it holds the last one.
+const windowFollowed = async (page) => {
+  await page.waitForFunction(() => {
+    const asked = window.__mock.callsOf("setEditorSize").at(-1)?.params;
+    return asked && window.innerWidth === asked[0] && window.innerHeight === asked[1];
+  });
+  await settle(page);
+};
 
 // Stands in for the panels the instrument fills in, so that the sizing has heights to work with.
 // Added while the settings answer is still on its way (the heights are captured after it).
@@ -49,7 +56,8 @@ const withPanels = (settings = {}) => ({
 
 describe("skeleton", () => {
   test("holds every container the other modules fill, overlays hidden, in the markup's easy/boot state", async () => {
-    const { page } = await open({ answers: { getUiSettings: "never" }, reveal: false });
+    // The clock stands still: the boot gate's failsafe cannot lift the boot state before it is read.
+    const { page } = await open({ answers: { getUiSettings: "never" }, reveal: false, heldClock: true });
     const missing = await page.evaluate(() => [
       "html.boot[lang=en]", "body.mode-easy", ".stage > .plugin", ".plugin > .crop.tl", ".plugin > .crop.br",
       ".header #shimmer", ".header #habitat #zurezid #skInner", ".titleblock #titleTip", "#modeToggle",
@@ -203,29 +211,33 @@ describe("boot", () => {
 
 describe("boot gate", () => {
   test("holds the page transparent but laid out until the settings are applied", async () => {
+    // On a held clock, moved a frame at a time: the settings arrive 150 ms into the page's time,
+    // well before the failsafe, however long the machine takes to run those frames.
     const { page } = await open({
+      heldClock: true,
       answers: { getUiSettings: { delay: 150, value: { mode: "pro", tourSeen: true } } },
       initScript: () => {
         // What the page looks like once the entry has run, and which mode it is in when the gate lifts.
+        const start = performance.now();
         document.addEventListener("DOMContentLoaded", () => {
           window.__gated = {
             boot: document.documentElement.classList.contains("boot"),
             opacity: getComputedStyle(document.querySelector(".stage")).opacity,
             width: document.querySelector(".plugin").getBoundingClientRect().width,
-            early: performance.now() < 550,
           };
         });
         new MutationObserver((_, observer) => {
           const root = document.documentElement;
           if (!root || root.classList.contains("boot")) return;
-          window.__lifted = { at: performance.now(), pro: document.body.classList.contains("mode-pro") };
+          window.__lifted = { at: performance.now() - start, pro: document.body.classList.contains("mode-pro") };
           observer.disconnect();
         }).observe(document, { attributes: true, subtree: true, attributeFilter: ["class"] });
       },
     });
     const { __gated: gated, __lifted: lifted } = await page.evaluate(() => ({ __gated: window.__gated, __lifted: window.__lifted }));
-    if (gated.early) assert.deepEqual(gated, { boot: true, opacity: "0", width: 640, early: true });
-    if (lifted.at < 600) assert.equal(lifted.pro, true, "revealed before the stored mode was applied");
+    assert.deepEqual(gated, { boot: true, opacity: "0", width: 640 });
+    assert.ok(lifted.at >= 150 && lifted.at < 600, String(lifted.at));
+    assert.equal(lifted.pro, true, "revealed before the stored mode was applied");
     assert.ok((await bodyClasses(page)).includes("mode-pro"));
   });
 
@@ -271,7 +283,7 @@ describe("diagnostics banner", () => {
     assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector("#korva-diag > div:last-child")).userSelect), "text");
     assert.match(first[0], /^ERROR: Uncaught Error: bundle broke {2}\[http:\/\/127\.0\.0\.1:\d+\/bundle\.js:1:\d+\]$/);
     assert.equal(await booting(page), false);
-    await page.waitForFunction(() => document.getElementById("korva-diag").children.length === 3, null, { timeout: 4500 });
+    await page.waitForFunction(() => document.getElementById("korva-diag").children.length === 3);
     const lines = await bannerLines(page);
     assert.equal(lines[1], "NO START: UI script did not start (engine: " + await page.evaluate(() => navigator.userAgent) + ")");
     const head = await page.evaluate(() => {
@@ -385,7 +397,7 @@ describe("browser lockdown", () => {
 describe("sizing", () => {
   test("asks for 640 by the design height at NORMAL and fits the window it gets", async () => {
     const { page } = await open(withPanels());
-    await settle(page);
+    await windowFollowed(page);
     const h = await designHeight(page);
     assert.ok(h > 300);
     assert.deepEqual(await lastSize(page), [640, Math.round(h)]);
@@ -394,7 +406,7 @@ describe("sizing", () => {
 
   test("LARGE asks for 1.3 times and, once the window follows, draws at 1.3", async () => {
     const { page } = await open(withPanels({ uiScale: 1.3 }));
-    await settle(page, 150);
+    await windowFollowed(page);
     const h = await designHeight(page);
     assert.deepEqual(await lastSize(page), [832, Math.round(h * 1.3)]);
     assert.equal(await uiScale(page), 1.3);
@@ -403,11 +415,15 @@ describe("sizing", () => {
 
   test("a window smaller than asked shrinks the drawing scale, not the request", async () => {
     const { page } = await open({ ...withPanels({ uiScale: 1.3 }), followSize: false, viewport: { width: 700, height: 400 } });
-    // Applying the stored mode holds the user scale for half a second, as every mode switch does.
-    await sleep(600);
+    // Applying the stored mode holds the user scale for half a second, as every mode switch does;
+    // then the drawing fits the window.
+    await page.waitForFunction(() => {
+      const r = document.querySelector(".plugin").getBoundingClientRect();
+      const h = r.height / (r.width / 640);
+      const s = parseFloat(document.documentElement.style.getPropertyValue("--uiscale"));
+      return Math.abs(s - Math.min(700 / 640, 400 / Math.round(h))) < 0.002;
+    });
     const h = await designHeight(page);
-    const s = await uiScale(page);
-    assert.ok(Math.abs(s - Math.min(700 / 640, 400 / Math.round(h))) < 0.002, `scale ${s}`);
     // The request was measured at 1.3; lines snap to device pixels, so the design height seen at
     // another zoom may differ by a fraction of a pixel.
     const [w, asked] = await lastSize(page);
@@ -471,19 +487,21 @@ describe("modes", () => {
   });
 
   test("a switch keeps the user scale for up to 500 ms, then fits the window", async () => {
-    const { page } = await open({ ...withPanels(), followSize: false, viewport: { width: 640, height: 400 } });
-    await settle(page);
-    // The pro height does not fit the 400 px window, yet the scale stays at 1 while the switch runs.
-    const held = await page.evaluate(async () => {
-      const start = performance.now();
-      window.__applyMode("pro", false);
-      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-      return { scale: document.documentElement.style.getPropertyValue("--uiscale"), late: performance.now() - start > 450 };
+    // On a held clock: the half second is the page's, however long the machine takes.
+    const { page } = await open({ ...withPanels(), followSize: false, viewport: { width: 640, height: 400 }, heldClock: true });
+    await page.clock.runFor(1000);
+    const fitsWindow = () => page.evaluate(() => {
+      const r = document.querySelector(".plugin").getBoundingClientRect();
+      const h = Math.round(r.height / (r.width / 640));
+      return Math.abs(parseFloat(document.documentElement.style.getPropertyValue("--uiscale")) - 400 / h) < 0.002;
     });
-    if (!held.late) assert.equal(held.scale, "1");
-    await sleep(600);
-    const h = Math.round(await designHeight(page));
-    assert.ok(Math.abs(await uiScale(page) - 400 / h) < 0.002);
+    // The pro height does not fit the 400 px window, yet the scale stays at 1 while the switch runs.
+    await page.evaluate(() => window.__applyMode("pro", false));
+    await page.clock.runFor(450);
+    assert.equal(await uiScale(page), 1);
+    assert.equal(await fitsWindow(), false);
+    await page.clock.runFor(100);
+    assert.equal(await fitsWindow(), true);
     assert.deepEqual(await nativeCalls(page, "setUiSetting"), []);
   });
 

@@ -1,6 +1,7 @@
 #include "PresetTestSupport.h"
 
 #include "editor/UiSettingsFile.h"
+#include "presets/PatchRandomizer.h"
 #include "processor/PluginProcessor.h"
 
 #include <thread>
@@ -125,6 +126,50 @@ TEST_F (MacroNames, FirstRenameOfACleanPresetNotifiesOnceAndNotWhileLoading)
     processor.setMacroName (1, "Other");
     deliverPostedMessages();
     EXPECT_EQ (changeCount, 1);
+}
+
+TEST_F (MacroNames, RenamesAndReplacedStatesAreAnnouncedOnTheMessageThread)
+{
+    attachManager();
+    processor.patchRandomizer = std::make_unique<PatchRandomizer> (processor.parameters);
+    deliverPostedMessages();
+
+    int announced = 0;
+    processor.macroNames.onChange = [&]
+    {
+        EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+        ++announced;
+    };
+    const auto announcedAfter = [&] (auto&& change)
+    {
+        announced = 0;
+        change();
+        deliverPostedMessages();
+        return announced;
+    };
+
+    // Once the preset is modified its flag announces nothing more; the names still must be.
+    processor.presetManager->markModified();
+    EXPECT_EQ (announcedAfter ([&] { processor.setMacroName (0, "Bass"); processor.setMacroName (1, "Air"); }), 1);
+    EXPECT_EQ (announcedAfter ([&] { processor.setMacroName (0, " Bass "); }), 0);
+    EXPECT_EQ (announcedAfter ([&] { processor.setMacroName (2, "M3"); }), 0) << "the default is not a new name";
+    EXPECT_FALSE (names().hasProperty ("macroName3"));
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    processor.setMacroName (0, "Other");
+    deliverPostedMessages();
+    EXPECT_EQ (announcedAfter ([&] { std::thread ([&] { processor.setStateInformation (chunk.getData(), (int) chunk.getSize()); }).join(); }), 1);
+    EXPECT_EQ (processor.getMacroName (0), "Bass");
+
+    // A roll keeps the names; renaming after it and undoing brings the names from before the roll.
+    ASSERT_TRUE (processor.patchRandomizer->roll());
+    processor.setMacroName (0, "Rolled");
+    deliverPostedMessages();
+    EXPECT_EQ (announcedAfter ([&] { EXPECT_TRUE (processor.patchRandomizer->undo()); }), 1);
+    EXPECT_EQ (processor.getMacroName (0), "Bass");
+
+    processor.macroNames.onChange = nullptr;
 }
 
 TEST_F (MacroNames, NamesReadAndEditedWhileAHostThreadRestores)

@@ -107,8 +107,16 @@ function bindNameField(field) {
       field.blur();
     }
   });
+  // What the field showed when editing began: a field left showing the same renames nothing, so
+  // the preset does not become modified.
+  let before = field.value;
+  field.addEventListener("focus", () => { before = field.value; });
   field.addEventListener("blur", () => {
     const text = field.value.trim().slice(0, NAME_MAX);
+    if (text === before.trim()) {
+      field.value = macroLabel(i);
+      return;
+    }
     callNative("setMacroName", i, text);
     // The labels follow only the processor's answer; an emptied field shows the default at once.
     field.value = text === "" ? "M" + (i + 1) : text;

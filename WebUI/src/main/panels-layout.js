@@ -22,7 +22,7 @@ export const C = {
   toggle: (param, on, off) => `<div${attrs({ class: "toggle", "data-param": param, "data-type": "toggle",
     "data-on": on, "data-off": off })}></div>`,
   macro: (param) => `<div${attrs({ class: "knob small", "data-param": param, "data-type": "macro" })}></div>`,
-  polarity: (param) => `<div${attrs({ class: "polsw", "data-pol": param + "Pol" })}></div>`,
+  polarity: (param) => `<div${attrs({ class: "polsw", "data-pol": param + "Pol", "data-tip": param + "Pol" })}></div>`,
   rate: (id) => `<div${attrs({ class: "knob small ratek", id })}></div>`,
   vfader: (id) => `<div${attrs({ class: "vfader", id })}></div>`,
   band: () => '<div class="bandfader" id="noiseBand"></div>',

@@ -59,16 +59,22 @@ function setScale(s) {
 }
 
 export function applyFit() {
-  const h = Math.round(measure().h);
+  const exact = measure().h;
+  const h = Math.round(exact);
   if (h < 1) return;
-  const free = Math.min(userScale, window.innerWidth / DESIGN_W, window.innerHeight / h);
+  // A window of the size requestHostSize asked for (rounded to whole pixels) holds the full user
+  // scale: its height divided by the rounded design height may fall a hair below it.
+  const asked = window.innerWidth >= Math.round(DESIGN_W * userScale) && window.innerHeight >= Math.round(exact * userScale);
+  const free = asked ? userScale : Math.min(userScale, window.innerWidth / DESIGN_W, window.innerHeight / h);
   let s = free;
   if (modeSwitching) {
     // The window is still catching up with the new height: keep the full scale until it has.
     if (free >= userScale - DEAD_BAND) modeSwitching = false;
     else s = userScale;
   }
-  if (Math.abs(s - appliedScale) < DEAD_BAND) return;
+  // The full user scale is reached exactly, even from a hair below it; only other small changes
+  // stay inside the dead band.
+  if (s === appliedScale || (s !== userScale && Math.abs(s - appliedScale) < DEAD_BAND)) return;
   setScale(s);
   refitCanvas();
 }

@@ -40,6 +40,9 @@ export async function launchBrowser(options = {}) {
     deviceScaleFactor: options.deviceScaleFactor ?? 1,
     reducedMotion: options.reducedMotion,
   });
+  // Waits and actions end when their condition holds; the limit only guards against a hang, and a
+  // busy machine may take long to get there.
+  context.setDefaultTimeout(120000);
   return {
     context,
     async close() {

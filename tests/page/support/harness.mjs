@@ -34,6 +34,22 @@ export async function startHarness(launchOptions = {}) {
   const browser = await launchBrowser(launchOptions);
   const pages = [];
 
+  // Pages whose clock the test holds live in a browser of their own: the fake clock belongs to a
+  // whole browser context, and the other tests' pages keep the real one. Started when first asked.
+  let heldBrowser = null;
+  let heldTime = 0;
+  async function heldContext() {
+    if (!heldBrowser) {
+      heldBrowser = await launchBrowser(launchOptions);
+      await heldBrowser.context.clock.install({ time: 0 });
+    }
+    // The earlier held pages would only run along with the new one.
+    for (const old of heldBrowser.context.pages()) await old.close().catch(() => {});
+    heldTime += 3600000;
+    await heldBrowser.context.clock.pauseAt(heldTime);
+    return heldBrowser.context;
+  }
+
   /**
    * Opens the page. Options:
    *   settings      the UI settings file's object (getUiSettings answers a copy of it)
@@ -48,9 +64,12 @@ export async function startHarness(launchOptions = {}) {
    *   initScript    extra code (function or string) that runs before the page's own scripts
    *   routes        { "/bundle.js": body } replaces a served file's content
    *   reveal        wait for the reveal (default true); false returns right after the load
+   *   heldClock     true: the page's clock stands still from before its first script until the
+   *                 test moves it (page.clock.runFor); waiting for the reveal moves it in steps
    */
   async function open(options = {}) {
-    const page = await browser.context.newPage();
+    const context = options.heldClock ? await heldContext() : browser.context;
+    const page = await context.newPage();
     pages.push(page);
     const errors = [];
     page.on("pageerror", (e) => errors.push(e.message));
@@ -83,7 +102,7 @@ export async function startHarness(launchOptions = {}) {
         route.fulfill({ status: 200, contentType: file.endsWith(".js") ? "text/javascript" : "text/html", body }));
 
     await page.goto(server.origin + "/index.html");
-    if (options.reveal !== false) await waitForReveal(page);
+    if (options.reveal !== false) await (options.heldClock ? runUntilRevealed(page) : waitForReveal(page));
     return { page, errors };
   }
 
@@ -93,13 +112,35 @@ export async function startHarness(launchOptions = {}) {
     async close() {
       for (const page of pages) await page.close().catch(() => {});
       await browser.close();
+      await heldBrowser?.close();
       await server.close();
     },
   };
 }
 
-export function waitForReveal(page, timeout = 5000) {
+const revealed = (page) => page.evaluate(() => window.__korvaUiAlive === true);
+
+// The time limits only guard against a page that never boots; a busy machine takes its time.
+export function waitForReveal(page, timeout = 60000) {
   return page.waitForFunction(() => window.__korvaUiAlive === true, null, { timeout });
+}
+
+/** Asks the page until fn(arg) holds there. Works on a held clock too, where the page's own
+    polling would wait for frames that never come. The limit only guards against a hang. */
+export async function until(page, fn, arg, limitMs = 60000) {
+  const end = Date.now() + limitMs;
+  while (!(await page.evaluate(fn, arg))) {
+    if (Date.now() > end) throw new Error("never held: " + fn.toString());
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+/** With the page's clock held: moves it a frame at a time until the page has revealed itself. */
+export async function runUntilRevealed(page, limitMs = 10000) {
+  for (let t = 0; !(await revealed(page)); t += 16) {
+    if (t > limitMs) throw new Error(`not revealed after ${limitMs} ms of the page's time`);
+    await page.clock.runFor(16);
+  }
 }
 
 /** The native calls recorded so far, as [{ name, params }]. */
