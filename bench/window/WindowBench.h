@@ -8,7 +8,10 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace windowbench
 {
@@ -38,6 +41,7 @@ struct Options
     double seconds = 10.0;      // each measured interval
     double settleSeconds = 3.0; // after the page has booted, before measuring
     bool threads = false;       // also print the busiest threads of each process
+    bool damage = false;        // also print what the X server repainted
 };
 
 const Options& options();
@@ -122,6 +126,48 @@ struct ThreadUse
 
 /** The same per thread, by "role / thread name" (threads of one name summed). */
 std::map<juce::String, ThreadUse> processTreeThreadUse();
+
+/** Counts the rectangles the X server repaints on the screen, from its own connection and thread,
+    while it exists. Its own CPU counts toward the host's figure, so it runs only with --damage. */
+class DamageCounter
+{
+public:
+    DamageCounter();
+    ~DamageCounter();
+
+    bool isAvailable() const noexcept;
+
+    struct AreaOrder
+    {
+        bool operator() (const juce::Rectangle<int>& a, const juce::Rectangle<int>& b) const
+        {
+            return std::tuple (a.getX(), a.getY(), a.getWidth(), a.getHeight())
+                 < std::tuple (b.getX(), b.getY(), b.getWidth(), b.getHeight());
+        }
+    };
+
+    struct Totals
+    {
+        double drawings = 0.0, rectangles = 0.0, pixels = 0.0;
+        std::map<juce::Rectangle<int>, double, AreaOrder> byArea; // how often each rectangle was drawn
+    };
+
+    /** What was repainted since the last call. */
+    Totals take();
+
+    /** One line of rates, then the `largest` rectangles that cost the most pixels. */
+    static juce::String describe (const Totals&, double seconds, int largest);
+
+private:
+    struct Connection;
+    void run();
+
+    std::unique_ptr<Connection> connection;
+    std::mutex mutex;
+    Totals totals;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
 
 /** Measures the process tree's CPU over `seconds` of the host's message loop and prints one row:
     the total as a percentage of one core, then each role, the audio thread and the load average. */

@@ -4,7 +4,7 @@
 // process, each and in total. Run by hand:
 //
 //   xvfb-run -a build/bench/window/tarnovela_window_bench_artefacts/Release/tarnovela_window_bench
-//        [--bundle <Tarnovela.vst3>] [--case <text>] [--seconds <s>] [--settle <s>] [--threads]
+//        [--bundle <Tarnovela.vst3>] [--case <text>] [--seconds <s>] [--settle <s>] [--threads] [--damage]
 //
 // It runs in a scratch home folder of its own (removed at the end), so the page's settings and
 // the web view's files never touch the real user's folders.
@@ -62,6 +62,7 @@ int main (int argc, char** argv)
         options.seconds = argument (argc, argv, "--seconds", "10").getDoubleValue();
         options.settleSeconds = argument (argc, argv, "--settle", "3").getDoubleValue();
         options.threads = juce::StringArray (argv, argc).contains ("--threads");
+        options.damage = juce::StringArray (argv, argc).contains ("--damage");
         const auto only = argument (argc, argv, "--case", {});
 
         if (! windowbench::startSession (options))

@@ -295,7 +295,12 @@ double loadAverage()
 
 void measureAndPrint (const juce::String& what, const AudioPlayer* player, const std::function<void()>& onTick)
 {
+    std::optional<DamageCounter> damage;
+    if (options().damage)
+        damage.emplace();
     const auto load0 = loadAverage();
+    if (damage)
+        damage->take();
     const auto before = processTreeCpuSeconds();
     const auto threadsBefore = options().threads ? processTreeThreadUse() : std::map<juce::String, ThreadUse> {};
     const auto audio0 = player != nullptr ? player->cpuSeconds() : 0.0;
@@ -305,6 +310,7 @@ void measureAndPrint (const juce::String& what, const AudioPlayer* player, const
     const auto after = processTreeCpuSeconds();
     const auto threadsAfter = options().threads ? processTreeThreadUse() : std::map<juce::String, ThreadUse> {};
     const auto audio = player != nullptr ? player->cpuSeconds() - audio0 : 0.0;
+    const auto repainted = damage ? std::optional (damage->take()) : std::nullopt;
 
     const auto percent = [&] (double cpu) { return juce::String (100.0 * cpu / seconds, 1); };
     double total = 0.0;
@@ -317,6 +323,10 @@ void measureAndPrint (const juce::String& what, const AudioPlayer* player, const
     }
     printFigure (what, percent (total) + " %   (" + parts.trim() + ";  audio thread " + percent (audio)
                            + ";  load " + juce::String (load0, 1) + "-" + juce::String (loadAverage(), 1) + ")");
+
+    if (damage)
+        printFigure ("    repainted", damage->isAvailable() ? DamageCounter::describe (*repainted, seconds, 6)
+                                                          : juce::String ("(no DAMAGE extension)"));
 
     // The threads that used at least 0.5 % of a core, busiest first, with their wake-ups per second.
     std::vector<std::tuple<double, juce::String, double>> busiest;

@@ -1,9 +1,9 @@
 // Zurezid, the page's mascot: its body follows the sound, its mood the audio, and it explodes
 // when feedback is pushed hard or the dice rolls a new patch.
 import { mbuzz, mbuzzSide, mpuff, mdust, mascotPalette, spriteSvg } from "./mascot-sprites.js";
-import { read, onRelays } from "./moddisplay-relays.js";
+import { read, onRelays, coalesced } from "./moddisplay-relays.js";
 import { effNorm, ringSpans } from "./moddisplay.js";
-import { activity, reducedMotion, VIZ } from "./viz.js";
+import { activity, reducedMotion, VIZ, onViz } from "./viz-state.js";
 import { buildEasyPanels } from "./moddisplay-stage.js";
 import { fillHabitat } from "./mascot-scene.js";
 
@@ -142,7 +142,11 @@ export function setupMascot() {
   mshow();
   const ids = [...SOUND_IDS, "macro1", "macro2", "macro3", "macro1Pol", "macro2Pol", "macro3Pol",
                ...[1, 2, 3].flatMap((n) => SUFFIXES.map((s) => "macro" + n + "To" + s))];
-  onRelays(ids, () => { mEvalMood(); mFbChanged(); mshow(); });
+  // A host automating these moves them many times a frame: the feedback crossing is checked at
+  // each change, the mood and the picture once per frame.
+  const redraw = coalesced(() => { mEvalMood(); mshow(); });
+  onRelays(ids, () => { mFbChanged(); redraw(); });
+  onViz(mascotOnViz);
   setInterval(() => {
     m.blink = true; mshow();
     setTimeout(() => { m.blink = false; mshow(); }, 150);

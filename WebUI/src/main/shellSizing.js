@@ -2,7 +2,6 @@
 // and lines are laid out again at the target size. The page asks the editor for the size it wants
 // (640 x design height, times the user scale) and fits itself into whatever window it gets.
 import { callNative } from "../bridge.js";
-import { refitCanvas } from "./viz.js";
 
 export const DESIGN_W = 640;
 export const SCALE_STEPS = [
@@ -58,6 +57,11 @@ function setScale(s) {
   root.style.setProperty("--uiscale", String(s));
 }
 
+// The canvas sizes its bitmap to the scale; it subscribes, so the sizing depends on no drawing.
+const scaleListeners = [];
+/** Calls fn after the page's scale has changed to fit the window. */
+export const onScaleChange = (fn) => scaleListeners.push(fn);
+
 export function applyFit() {
   const exact = measure().h;
   const h = Math.round(exact);
@@ -76,7 +80,7 @@ export function applyFit() {
   // stay inside the dead band.
   if (s === appliedScale || (s !== userScale && Math.abs(s - appliedScale) < DEAD_BAND)) return;
   setScale(s);
-  refitCanvas();
+  for (const fn of scaleListeners) fn();
 }
 
 export function requestHostSize() {

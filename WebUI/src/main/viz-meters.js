@@ -1,5 +1,5 @@
 // Easy-mode level meters: a linear dB scale from -48 dB to 0 dB with a decaying peak tick.
-import { VIZ } from "./viz.js";
+import { VIZ, onViz } from "./viz-state.js";
 
 export const DB_FLOOR = -48;
 // The tick is placed to a tenth of a percent: below that the peak is at the floor.
@@ -9,10 +9,6 @@ export function meterHeight(rms) {
   if (!(rms > 0)) return 0;
   return Math.min(1, Math.max(0, (20 * Math.log10(rms) - DB_FLOOR) / -DB_FLOOR));
 }
-
-let wake = () => {};
-/** Called with each "viz" event: the meters' loop sleeps while they show silence and nothing falls. */
-export const wakeMeters = () => wake();
 
 export function initMeters() {
   const meters = [["mtIn", "inLvl"], ["mtOut", "outLvl"]].map(([id, key]) => {
@@ -41,7 +37,8 @@ export function initMeters() {
     awake = moving;
     if (awake) requestAnimationFrame(frame);
   };
-  wake = () => {
+  // Each "viz" event wakes the loop: it sleeps while the meters show silence and nothing falls.
+  const wake = () => {
     if (awake || !easy()) return;
     awake = true;
     requestAnimationFrame(frame);
@@ -49,5 +46,6 @@ export function initMeters() {
   // Read-only, for the page tests.
   if (window.__korvaLiving) window.__korvaLiving.meters = () => ({ awake, peaks: meters.map((m) => m.peak) });
   new MutationObserver(() => wake()).observe(document.body, { attributes: true, attributeFilter: ["class"] });
+  onViz(wake);
   wake();
 }

@@ -1,6 +1,6 @@
 // The Macro-1 ring around the canvas (both modes), its glow, and the easy-mode ZUREZID/MACROS switch.
 import { slider, onRelays, read } from "./moddisplay-relays.js";
-import { reducedMotion } from "./viz.js";
+import { reducedMotion } from "./viz-state.js";
 import { stepLoops } from "./ambient-loops.js";
 import { onAmbientStep } from "./frame-clock.js";
 

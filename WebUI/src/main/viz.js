@@ -1,12 +1,13 @@
 // The bullseye canvas: stacked ellipses shaped by filter, noise and width, sparks for audio
 // activity and bolts for the granular echo, fed by the "viz" event and the parameters.
 import { read } from "./moddisplay-relays.js";
-import { effNorm } from "./moddisplay.js";
+import { effNorm as effNormOf } from "./moddisplay-map.js";
 import { lfoWaveVal } from "./controls-choices.js";
-import { onNativeEvent } from "../bridge.js";
-import { mascotOnViz } from "./mascot.js";
-import { wakeMeters } from "./viz-meters.js";
+import { VIZ, onViz, takeHit, reducedMotion } from "./viz-state.js";
 import { ambientFrame } from "./frame-clock.js";
+import { onScaleChange } from "./shellSizing.js";
+
+const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
 
 export const MAXP = 200;
 export const GMAX = 72;
@@ -19,29 +20,8 @@ const IDLE_MS = 45;
 // The pulse decays per 60 Hz frame's worth of time, so it fades equally fast at any drawing rate.
 const POP_FRAME_S = 1 / 60;
 
-// Last "viz" values; kept between events.
-export const VIZ = { low: 0, mid: 0, high: 0, pop: 0, inLvl: 0, outLvl: 0, frame: null };
-export const activity = () => Math.max(VIZ.low, VIZ.mid, VIZ.high);
-
-const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
-const num = (v) => typeof v === "number" && Number.isFinite(v);
-
-export function applyVizEvent(p) {
-  if (!p || typeof p !== "object") return false;
-  for (const k of ["low", "mid", "high"]) if (num(p[k])) VIZ[k] = clamp(p[k], 0, 1);
-  if (num(p.hit) && p.hit > VIZ.pop) {
-    VIZ.pop = Math.min(1, p.hit);
-    state.hit = true;
-  }
-  if (num(p.inLvl)) VIZ.inLvl = Math.max(0, p.inLvl);
-  if (num(p.outLvl)) VIZ.outLvl = Math.max(0, p.outLvl);
-  return true;
-}
-
-export const reducedMotion = () => window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false;
-
 const state = {
-  canvas: null, ctx: null, on: true, running: false, queued: false, hit: false, last: 0, clock1: 0, clock2: 0,
+  canvas: null, ctx: null, on: true, running: false, queued: false, last: 0, clock1: 0, clock2: 0,
   grains: [], bolts: [], spawn: 0, colors: null, accentRgb: [169, 143, 214], flash: 255, still: null,
 };
 
@@ -88,7 +68,7 @@ export function refitCanvas() {
 
 function inputs() {
   const has = read.has;
-  const eff = (id, d) => (has(id) ? effNorm(id) : d);
+  const eff = (id, d) => (has(id) ? effNormOf(read, id) : d);
   return {
     cut: eff("cutoff", 0.47), reso: eff("resonance", 0.3), amt: eff("amount", 0.3), wid: eff("width", 0.5),
     type: read.choice("filterType", 1), noise: read.choice("noiseType", 0),
@@ -283,8 +263,7 @@ function draw(now) {
     state.clock1 += dt * (0.05 + 0.9 * l1.rate);
     state.clock2 += dt * (0.05 + 0.9 * l2.rate);
     // A hit that came since the last frame shows at its height less one step.
-    VIZ.pop *= 0.86 ** (state.hit ? 1 : Math.max(1, Math.round(elapsed / POP_FRAME_S)));
-    state.hit = false;
+    VIZ.pop *= 0.86 ** (takeHit() ? 1 : Math.max(1, Math.round(elapsed / POP_FRAME_S)));
     if (VIZ.pop < 0.002) VIZ.pop = 0;
   }
   const [clock1, clock2, pop] = still ? [still.clock1, still.clock2, still.pop] : [state.clock1, state.clock2, VIZ.pop];
@@ -365,17 +344,13 @@ export function switchViz(on) {
 /** Sets up the canvas, its "viz" listener and its first frame. */
 export function setupViz() {
   const canvas = document.getElementById("bullseye");
-  onNativeEvent("viz", (p) => {
-    if (!applyVizEvent(p)) return;
-    mascotOnViz();
-    schedule();
-    wakeMeters();
-  });
+  onViz(schedule);
   if (!canvas) return;
   state.canvas = canvas;
   state.ctx = canvas.getContext("2d");
   refreshVizColors();
   refitCanvas();
   window.addEventListener("resize", refitCanvas);
+  onScaleChange(refitCanvas);
   start();
 }
