@@ -17,7 +17,7 @@ juce::MemoryBlock utf8WithCrLfLineEnds (const juce::String& text)
 
     size_t numAdded = 0;
     for (size_t i = 0; i < numBytes; ++i)
-        numAdded += needsCr (i) ? 1 : 0;
+        numAdded += needsCr (i) ? 1u : 0u;
 
     juce::MemoryBlock result (numBytes + numAdded);
     auto* out = static_cast<char*> (result.getData());
