@@ -3,6 +3,7 @@
 
 #include "presets/AtomicFile.h"
 #include "presets/FavouritesFile.h"
+#include "presets/UserPresetKeys.h"
 
 namespace korva
 {
@@ -112,7 +113,7 @@ int PresetManager::userRecordWithFile (const juce::File& file) const
 juce::String PresetManager::keyOfFile (const juce::File& file) const
 {
     const auto idx = userRecordWithFile (file);
-    return idx >= 0 ? presetList[(size_t) idx].key : "user:" + PresetFile::relativeKeyPath (file, presetsFolder());
+    return idx >= 0 ? presetList[(size_t) idx].key : pathKeyOf (PresetFile::relativeKeyPath (file, presetsFolder()));
 }
 
 bool PresetManager::renamePreset (const juce::String& key, const juce::String& newName)

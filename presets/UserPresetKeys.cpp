@@ -33,12 +33,17 @@ bool ownsBefore (const FoundUserPreset& a, const FoundUserPreset& b)
 // (a renamed file keeps its former path key as uuid); a counter then tells them apart.
 juce::String unusedPathKey (const juce::String& relativePath, std::set<juce::String>& keysInUse)
 {
-    auto key = "user:" + relativePath;
+    auto key = pathKeyOf (relativePath);
     for (int n = 2; keysInUse.count (key) > 0; ++n)
-        key = "user:" + relativePath + "#" + juce::String (n);
+        key = pathKeyOf (relativePath) + "#" + juce::String (n);
     return key;
 }
 } // namespace
+
+juce::String pathKeyOf (const juce::String& relativePath)
+{
+    return "user:" + relativePath;
+}
 
 std::vector<juce::String> makeUserPresetKeys (const std::vector<FoundUserPreset>& found,
                                               std::set<juce::String> keysInUse)

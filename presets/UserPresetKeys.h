@@ -28,6 +28,9 @@ struct FoundUserPreset
     then the one whose path, without its extension, sorts first by code point. Where the plug-in
     saves (the folder itself) thus beats a backup folder, and "Pad" beats "Pad copy".
 */
+/** The key a user preset file gets from its path below the Presets folder. */
+juce::String pathKeyOf (const juce::String& relativePath);
+
 std::vector<juce::String> makeUserPresetKeys (const std::vector<FoundUserPreset>& found,
                                               std::set<juce::String> keysInUse);
 
