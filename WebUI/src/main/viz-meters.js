@@ -1,9 +1,16 @@
 // Easy-mode level meters: a linear dB scale from -48 dB to 0 dB with a decaying peak tick.
 import { VIZ, onViz } from "./viz-state.js";
+import { sharesCanvasFrame } from "./frame-clock.js";
 
 export const DB_FLOOR = -48;
 // The tick is placed to a tenth of a percent: below that the peak is at the floor.
 const PEAK_FLOOR = 5e-4;
+// The peak falls by 4 % per 60 Hz frame's worth of time, at whatever rate the meters are drawn.
+const PEAK_FALL = 0.96, FRAME_60_MS = 1000 / 60;
+// The meters move in the canvas's frames (each frame the web view renders costs a paint of the window
+// around what changed, so two things moving in one frame cost less than in two); without canvas frames
+// they draw at most this often.
+const ALONE_MS = 30;
 
 export function meterHeight(rms) {
   if (!(rms > 0)) return 0;
@@ -18,15 +25,19 @@ export function initMeters() {
   const panel = document.querySelector(".easy-engine");
   const easy = () => document.body.classList.contains("mode-easy");
   let awake = false;
+  let lastDraw = 0;
   // The loop runs only while the meters are shown and something on them moves: a level above the
   // floor or a peak tick still falling. Hidden, or at rest at the floor, it stops; the next "viz"
   // event or the switch back to easy mode wakes it.
-  const frame = () => {
+  const frame = (now) => {
     if (!easy() || !panel || panel.offsetParent === null) { awake = false; return; }
+    if (!sharesCanvasFrame(now) && now - lastDraw < ALONE_MS) { requestAnimationFrame(frame); return; }
+    const fall = PEAK_FALL ** Math.max(1, (now - lastDraw) / FRAME_60_MS);
+    lastDraw = now;
     let moving = false;
     for (const m of meters) {
       const h = meterHeight(VIZ[m.key]);
-      m.peak = Math.max(0.96 * m.peak, h);
+      m.peak = Math.max(fall * m.peak, h);
       if (m.peak < PEAK_FLOOR) m.peak = 0;
       moving ||= h > 0 || m.peak > 0;
       // An unchanged value is not written again: each write invalidates style and repaints the meter.

@@ -1,7 +1,7 @@
 // The Macro-1 ring around the canvas (both modes), its glow, and the easy-mode ZUREZID/MACROS switch.
 import { slider, onRelays, read } from "./moddisplay-relays.js";
 import { reducedMotion } from "./viz-state.js";
-import { stepLoops } from "./ambient-loops.js";
+import { startLoops } from "./ambient-loops.js";
 import { onAmbientStep } from "./frame-clock.js";
 
 const C = 123, R = 108, START = 210, SWEEP = 300;
@@ -41,8 +41,8 @@ let glowLevel = 0;
 function startAmbient(glow, grad) {
   const shown = { rotate: "", opacity: "", turn: "" };
   const set = (key, text, write) => { if (shown[key] !== text) write(shown[key] = text); };
+  startLoops();
   onAmbientStep((now) => {
-    stepLoops(now);
     if (glowLevel === 0) {
       if (glow && shown.opacity !== "") set("opacity", "0.000", (v) => { glow.style.opacity = v; });
       return;

@@ -4,7 +4,7 @@ import { read } from "./moddisplay-relays.js";
 import { effNorm as effNormOf } from "./moddisplay-map.js";
 import { lfoWaveVal } from "./controls-choices.js";
 import { VIZ, onViz, takeHit, reducedMotion } from "./viz-state.js";
-import { ambientFrame } from "./frame-clock.js";
+import { ambientFrame, canvasFrameAsked } from "./frame-clock.js";
 import { onScaleChange } from "./shellSizing.js";
 
 const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
@@ -16,7 +16,7 @@ const FRAME_CAP = 0.05;
 // The canvas is redrawn on the animation frame after each "viz" event (the editor sends 30 a second), not
 // on every frame of the display: under software rendering every canvas frame costs a full raster of the
 // drawing and a repaint of the window around it. Without events it still moves, every IDLE_MS.
-const IDLE_MS = 45;
+const IDLE_MS = 66;
 // The pulse decays per 60 Hz frame's worth of time, so it fades equally fast at any drawing rate.
 const POP_FRAME_S = 1 / 60;
 
@@ -308,6 +308,7 @@ function draw(now) {
 function schedule() {
   if (state.queued || !state.running) return;
   state.queued = true;
+  canvasFrameAsked();
   requestAnimationFrame((now) => { state.queued = false; draw(now); });
 }
 
