@@ -164,3 +164,35 @@ test("the meters' loop rests once both meters are at the floor, and whenever the
   assert.equal((await meters()).awake, true, "back in easy mode they show the level at once");
   await page.close();
 });
+
+test("the night scenes move in frames of their own: never in a canvas frame, never both scenes in one", async () => {
+  // Each frame the web view renders repaints the box around all that changed in it: the header's
+  // scene and the stage, or a scene and the canvas, moving together repaint most of the window.
+  const { page } = await open();
+  await page.evaluate(() => {
+    const LOOPS = new Set(["twinkle", "drift", "hover", "bob"]);
+    const log = (window.__frameLog = []);
+    const times = new Map();
+    let canvasFrame = window.__korvaLiving.viz.frame;
+    // Runs after each frame's callbacks, so it sees what that frame drew.
+    const afterFrame = () => {
+      const moved = new Set();
+      for (const a of document.getAnimations()) {
+        if (!LOOPS.has(a.animationName) || a.playState !== "paused") continue;
+        if (times.has(a) && times.get(a) !== a.currentTime) moved.add(a.effect.target.closest("#habitat") ? "header" : "stage");
+        times.set(a, a.currentTime);
+      }
+      const canvas = window.__korvaLiving.viz.frame !== canvasFrame;
+      canvasFrame = window.__korvaLiving.viz.frame;
+      log.push({ canvas, scenes: [...moved] });
+    };
+    const frame = () => { setTimeout(afterFrame, 0); if (log.length < 2000) requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);
+  });
+  await until(page, () => ["header", "stage"].every((s) => window.__frameLog.filter((f) => f.scenes.includes(s)).length >= 6)
+                          && window.__frameLog.filter((f) => f.canvas).length >= 12);
+  const log = await page.evaluate(() => window.__frameLog);
+  assert.deepEqual(log.filter((f) => f.canvas && f.scenes.length), [], "a scene moved in a canvas frame");
+  assert.deepEqual(log.filter((f) => f.scenes.length > 1), [], "both scenes moved in one frame");
+  await page.close();
+});
