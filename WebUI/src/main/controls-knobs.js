@@ -93,8 +93,11 @@ export function attachKnob(el, accent, small, binding, bipolar) {
 
   const isBipolar = () => (typeof bipolar === "function" ? bipolar() : !!bipolar);
   // Writes only what changed: an unchanged text written again still costs the page a relayout.
+  // The pointer's tip moves on in whole pixels (an even number of steps keeps the centre exact): a
+  // host automating a knob in smaller steps would repaint it for nothing.
+  const steps = 2 * Math.round((SWEEP_DEG * Math.PI * r) / 360);
   const render = () => {
-    const n = binding.get();
+    const n = Math.round(clamp01(binding.get()) * steps) / steps;
     const a = angleOf(n);
     const [x, y] = pt(c, c, r, a);
     setAttr(arc, "d", isBipolar() ? arcPath(c, c, r, 360, a) : arcPath(c, c, r, START_DEG, a));

@@ -3,6 +3,7 @@
 // controls-knobs.js, controls-choices.js and controls-faders.js.
 import { getSliderState, getToggleState, getComboBoxState } from "juce-framework-frontend";
 import { clamp01, normalised, resetNorm } from "./controls-format.js";
+import { inSharedFrame } from "./frame-clock.js";
 export { uiZoom } from "./shellSizing.js";
 export {
   clamp01, normalised, plainToNorm, resetNorm, formatSlider, formatValbox, hzToNote, macroText,
@@ -49,7 +50,9 @@ export function scheduleRender(fn) {
   });
 }
 /** A redraw function that coalesces itself per animation frame. */
-export const coalesced = (fn) => () => scheduleRender(fn);
+// Changes that come from the host redraw in frames shared with the canvas (frame-clock.js); the
+// user's own drags and wheel turns redraw on the next frame.
+export const coalesced = (fn) => () => inSharedFrame(fn);
 
 export function writeGesture(state, norm) {
   state.sliderDragStarted();

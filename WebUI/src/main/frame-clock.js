@@ -43,6 +43,30 @@ export function ambientFrame(now) {
 /** Whether the canvas draws in the animation frame of this time stamp (or has asked for the next one). */
 export const sharesCanvasFrame = (now) => canvasPending || lastCanvasFrame === now;
 
+// Redraws that follow the host (a parameter automated a hundred times a second, a preset load) join
+// the canvas's frames; when none is coming they run at most every FOLLOW_MS, one frame in two.
+const FOLLOW_MS = 30;
+const following = new Set();
+let followAsked = false;
+let lastFollow = -Infinity;
+
+function follow(now) {
+  if (!sharesCanvasFrame(now) && now - lastFollow < FOLLOW_MS) { requestAnimationFrame(follow); return; }
+  followAsked = false;
+  lastFollow = now;
+  const fns = [...following];
+  following.clear();
+  for (const fn of fns) fn();
+}
+
+/** Runs fn once in the next frame the canvas draws, or soon without one; asking again before then changes nothing. */
+export function inSharedFrame(fn) {
+  following.add(fn);
+  if (followAsked) return;
+  followAsked = true;
+  requestAnimationFrame(follow);
+}
+
 // Runs fn in the next animation frame the canvas neither draws nor has asked for.
 function inFrameOfItsOwn(fn, wait = 0) {
   requestAnimationFrame((now) => {
