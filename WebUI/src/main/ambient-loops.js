@@ -1,6 +1,6 @@
 // The looping decorations (stars, fireflies, the mascots' flight, hover and bob, the map's pulse) move a
 // pixel or a few percent of opacity per second. Run by the style sheet they would be repainted on every
-// display frame; here they are paused and moved on by the ambient ticker (about 15 times a second), each
+// display frame; here they are paused and moved on by the ticker of frame-clock.js (five times a second), each
 // from its own place in its loop, so their keyframes, durations and staggering stay the style sheet's.
 // The header's scene and everything else step in different frames (frame-clock.js), so a frame repaints
 // one corner of the window and not the box spanning both.

@@ -1,30 +1,39 @@
-// The looping decorations (the ring's and the glow's slow turns, the glow's breathing, the night
-// scenes, the mascots' flight, hover and bob) move on about 15 times a second.
+// Which frame each motion is drawn in.
 //
-// Under software rendering the web view repaints, per frame, either the few rectangles that changed
-// or, when they are many or cover a good part of the box around them, that whole box. A canvas frame
-// with a star twinkling in the header and another on the stage therefore repaints nearly the whole
-// window. So each kind of motion gets frames of its own: the glow and the ring (which lie over the
-// canvas) move in the canvas's frames, and each night scene moves in a frame where nothing else does.
-const AMBIENT_MS = 133;
-// A canvas frame this close to the next glow step takes it: at 30 canvas frames a second every
-// other one does, at the canvas's idle rate (a frame every 45 ms) about every other one too.
+// Under software rendering every frame the web view renders costs a few milliseconds whatever it
+// holds, plus a repaint of either the few rectangles that changed or, when they are many or cover a
+// good part of the box around them, of that whole box. A canvas frame with a star twinkling in the
+// header and another on the stage repaints nearly the whole window. So:
+// - the glow and the ring (which lie over the canvas) and everything that follows the host's
+//   parameters or the "viz" event (controls, rings, meters, mascot) draw in the canvas's frames;
+// - the night scenes (stars, fireflies, the mascots' flight, hover and bob) step in frames of their
+//   own, one scene per frame, so a frame repaints one corner of the window.
+// The loops move so little per step (a pixel, a few percent of opacity, a degree of the glow's turn)
+// that these rates show the same motion as drawing them on every display frame.
+const GLOW_MS = 133;
+const SCENE_MS = 200;
+// A canvas frame this close to the next glow step takes it.
 const EARLY_MS = 20;
-// Without canvas frames for this long the glow and ring ask for frames of their own.
-const ALONE_MS = AMBIENT_MS + 40;
+// Without canvas frames for this long the glow and ring step in frames of their own.
+const ALONE_MS = GLOW_MS + 40;
+// Two steps of their own are at least this far apart, so that they never share a frame.
+const APART_MS = 33;
 // A scene's step waits at most this many frames for one the canvas does not draw.
 const MAX_WAIT_FRAMES = 3;
-const SCENE_MS = 200;
+// Without canvas frames, what follows the host redraws at most this often (one display frame in two).
+const FOLLOW_MS = 30;
 
 const overCanvas = new Set();
-const scenes = new Map();  // scene name -> steps
-let lastStep = 0;
+const scenes = new Map();  // scene name -> its steps
+const lastRun = new Map();  // job name -> when it last stepped on its own
+let lastGlowStep = 0;
 let lastCanvasFrame = -Infinity;
 let canvasPending = false;
 let timer = null;
+let ticking = false;
 
 function stepOverCanvas(now) {
-  lastStep = now;
+  lastGlowStep = now;
   for (const fn of overCanvas) fn(now);
 }
 
@@ -37,15 +46,12 @@ export function canvasFrameAsked() {
 export function ambientFrame(now) {
   lastCanvasFrame = now;
   canvasPending = false;
-  if (overCanvas.size && now - lastStep >= AMBIENT_MS - EARLY_MS) stepOverCanvas(now);
+  if (overCanvas.size && now - lastGlowStep >= GLOW_MS - EARLY_MS) stepOverCanvas(now);
 }
 
 /** Whether the canvas draws in the animation frame of this time stamp (or has asked for the next one). */
 export const sharesCanvasFrame = (now) => canvasPending || lastCanvasFrame === now;
 
-// Redraws that follow the host (a parameter automated a hundred times a second, a preset load) join
-// the canvas's frames; when none is coming they run at most every FOLLOW_MS, one frame in two.
-const FOLLOW_MS = 30;
 const following = new Set();
 let followAsked = false;
 let lastFollow = -Infinity;
@@ -75,49 +81,44 @@ function inFrameOfItsOwn(fn, wait = 0) {
   });
 }
 
-// The ticker visits, in turn, the glow and ring (only while the canvas does not run) and each scene,
-// one per tick, so every kind of motion keeps its rate in frames of its own.
-const TICK_MS = 33;
-function jobs() {
-  const list = [];
-  if (overCanvas.size && performance.now() - lastCanvasFrame >= ALONE_MS)
-    list.push({ key: "overCanvas", every: AMBIENT_MS, run: () => inFrameOfItsOwn(stepOverCanvas) });
-  for (const [name, steps] of scenes)
-    list.push({ key: name, every: SCENE_MS, run: () => inFrameOfItsOwn((now) => steps.forEach((fn) => fn(now))) });
+function jobs(t) {
+  const list = [...scenes].map(([name, steps]) => ({ name, every: SCENE_MS, run: (now) => steps.forEach((fn) => fn(now)) }));
+  if (overCanvas.size && t - lastCanvasFrame >= ALONE_MS) list.push({ name: "glow", every: GLOW_MS, run: stepOverCanvas });
   return list;
 }
-const lastRun = new Map();
 
-function watch() {
+// Takes the most overdue step (one per tick, in a frame of its own) and sleeps until the next is due.
+function tick() {
   timer = null;
   if (document.visibilityState === "hidden") return;
-  const list = jobs();
-  if (!list.length && !overCanvas.size) return;
-  timer = setTimeout(watch, TICK_MS);
   const t = performance.now();
-  const due = list.filter((j) => t - (lastRun.get(j.key) ?? -Infinity) >= j.every - TICK_MS / 2)
-                  .sort((a, b) => (lastRun.get(a.key) ?? -Infinity) - (lastRun.get(b.key) ?? -Infinity));
-  if (!due.length) return;
-  lastRun.set(due[0].key, t);
-  due[0].run();
+  const dueAt = (job) => (lastRun.get(job.name) ?? -Infinity) + job.every;
+  const list = jobs(t).sort((a, b) => dueAt(a) - dueAt(b));
+  if (list.length && dueAt(list[0]) <= t + APART_MS / 2) {
+    lastRun.set(list[0].name, t);
+    inFrameOfItsOwn(list[0].run);
+  }
+  // The glow's own steps start when the canvas stops, which the ticker notices within a glow step.
+  const next = Math.min(GLOW_MS, ...jobs(t).map((job) => dueAt(job) - t));
+  timer = setTimeout(tick, Math.max(APART_MS, next));
 }
 
-function ensureTicker() {
-  if (ensureTicker.started) return;
-  ensureTicker.started = true;
-  document.addEventListener("visibilitychange", () => { if (timer === null) watch(); });
-  watch();
+function startTicker() {
+  if (ticking) return;
+  ticking = true;
+  document.addEventListener("visibilitychange", () => { if (timer === null) tick(); });
+  tick();
 }
 
 /** Adds a step for motion drawn over the canvas (the glow, the ring); nothing runs while the window is hidden. */
 export function onAmbientStep(fn) {
   overCanvas.add(fn);
-  ensureTicker();
+  startTicker();
 }
 
 /** Adds a step for one night scene's motion, taken in frames where nothing else moves. */
 export function onSceneStep(scene, fn) {
   if (!scenes.has(scene)) scenes.set(scene, new Set());
   scenes.get(scene).add(fn);
-  ensureTicker();
+  startTicker();
 }
