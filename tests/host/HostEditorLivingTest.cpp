@@ -1,6 +1,7 @@
 // The living page in the hosted window: the oversampling index the page applies reaches the host's
 // latency and stays when the window is closed and reopened; pictures of the themes, accents, the
-// settings overlay, the modulation flower and a tour step go to screenshots/ for a reviewer; and,
+// settings overlay (both themes), the map, the modulation flower and a tour step go to screenshots/ for
+// a reviewer; and,
 // on demand, the CPU the window's process tree uses while audio plays.
 #include "HostedEditorSupport.h"
 
@@ -108,6 +109,8 @@ TEST (HostedLivingPage, Screenshots)
         { "white-sunset-easy", R"({"tourSeen": true, "theme": "white", "accent": "sunset", "mode": "easy"})", {} },
         { "settings-overlay", R"({"tourSeen": true, "mode": "easy"})", { habitat } },
         { "flower", R"({"tourSeen": true, "mode": "pro"})", { mapButton, cutoffKnob } },
+        { "white-map", R"({"tourSeen": true, "theme": "white", "mode": "pro"})", { mapButton } },
+        { "white-settings-overlay", R"({"tourSeen": true, "theme": "white", "mode": "easy"})", { habitat } },
         { "tour-step", R"({"mode": "easy", "accent": "rose"})", {} },
     };
 
