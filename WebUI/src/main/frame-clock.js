@@ -37,9 +37,9 @@ function stepOverCanvas(now) {
   for (const fn of overCanvas) fn(now);
 }
 
-/** Called by the canvas when it asks for a frame. */
-export function canvasFrameAsked() {
-  canvasPending = true;
+/** Called by the canvas when it asks for a frame, and with false when that frame draws nothing. */
+export function canvasFrameAsked(asked = true) {
+  canvasPending = asked;
 }
 
 /** Called by the canvas in each of its frames: takes the glow's and ring's step when one is due. */

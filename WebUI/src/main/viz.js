@@ -252,7 +252,7 @@ function drawSparks(ctx, g, dt, amount, popScale, still) {
 }
 
 function draw(now) {
-  if (!state.on || !state.ctx || !state.colors) { state.running = false; return; }
+  if (!state.on || !state.ctx || !state.colors) { state.running = false; canvasFrameAsked(false); return; }
   const still = reducedMotion() ? stillInputs() : null;
   const elapsed = state.last ? Math.max(0, (now - state.last) / 1000) : 0;
   const dt = still ? 0 : Math.min(FRAME_CAP, elapsed);
