@@ -2,6 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness, loadTables, nativeCalls, settle, until } from "./support/index.mjs";
+import { openPro } from "./instrument-helpers.mjs";
 
 const tables = loadTables();
 let harness;
@@ -195,4 +196,36 @@ test("the night scenes move in frames of their own: never in a canvas frame, nev
   assert.deepEqual(log.filter((f) => f.canvas && f.scenes.length), [], "a scene moved in a canvas frame");
   assert.deepEqual(log.filter((f) => f.scenes.length > 1), [], "both scenes moved in one frame");
   await page.close();
+});
+
+test("a host automating a knob redraws it in the canvas's frames, and without them one frame in two at most", { skip: !tables && "no parameter table" }, async () => {
+  // Each frame the web view renders costs the window a paint: the knob's redraws share the frames the
+  // canvas draws for the "viz" events, and with the display off they come at most every 30 ms.
+  const { page: p } = await openPro(harness);
+  const record = (displayOn) => p.evaluate((on) => new Promise((resolve) => {
+    document.getElementById("habitat").click();
+    document.querySelector(`#vizSeg [data-v="${on}"]`).click();
+    document.getElementById("habitat").click();
+    const ptr = document.querySelector('[data-param="cutoff"] .kptr');
+    const frames = [];
+    let lastX = ptr.getAttribute("x2"), canvasFrame = window.__korvaLiving.viz.frame, i = 0, seen = 0;
+    const automate = setInterval(() => window.__mock.setParam("cutoff", 200 + 400 * (++i % 40)), 4);
+    const viz = setInterval(() => window.__mock.emit("viz", { low: (i % 7) / 10 }), 33);
+    const afterFrame = (now) => {
+      const knob = ptr.getAttribute("x2") !== lastX, canvas = window.__korvaLiving.viz.frame !== canvasFrame;
+      lastX = ptr.getAttribute("x2");
+      canvasFrame = window.__korvaLiving.viz.frame;
+      if (knob) frames.push({ now, canvas });
+      if (frames.length < 40 && ++seen < 400) requestAnimationFrame((t) => setTimeout(() => afterFrame(t), 0));
+      else { clearInterval(automate); clearInterval(viz); resolve(frames); }
+    };
+    requestAnimationFrame((t) => setTimeout(() => afterFrame(t), 0));
+  }), displayOn);
+  const soon = (frames) => frames.filter((f, k) => k > 0 && f.now - frames[k - 1].now < 29);
+  const on = await record(true);
+  assert.ok(on.length >= 40, `${on.length} redraws`);
+  assert.deepEqual(soon(on).filter((f) => !f.canvas), [], "a redraw soon after another is in a canvas frame");
+  assert.ok(on.some((f) => f.canvas));
+  assert.deepEqual(soon(await record(false)), [], "without the canvas, redraws are at least 30 ms apart");
+  await p.close();
 });
