@@ -49,9 +49,11 @@ export function scheduleRender(fn) {
     for (const f of fns) f();
   });
 }
-/** A redraw function that coalesces itself per animation frame. */
-// Changes that come from the host redraw in frames shared with the canvas (frame-clock.js); the
-// user's own drags and wheel turns redraw on the next frame.
+/**
+ * A redraw function that coalesces itself for changes that come from the host: it runs in a frame the
+ * canvas draws anyway (frame-clock.js). The user's own drags and wheel turns use scheduleRender and
+ * redraw on the next frame.
+ */
 export const coalesced = (fn) => () => inSharedFrame(fn);
 
 export function writeGesture(state, norm) {
