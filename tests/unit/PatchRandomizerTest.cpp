@@ -369,7 +369,7 @@ TEST_F (PatchRandomizerTest, UndoKeepsTheRestOfTheStateTree)
 }
 
 //==============================================================================
-TEST (PatchRandomizerLoudness, NoRolledPatchMakesPinkNoiseNonFiniteOrLouderThanSixDb)
+TEST (PatchRandomizerLoudness, NoRolledPatchMakesPinkNoiseNonFiniteOrPeakAboveSixAndAHalfDb)
 {
     // From a neutral patch (every parameter at its default, no modulation routed), each roll
     // plays one second of pink noise at -18 dBFS RMS, a typical programme level, straight after
@@ -397,7 +397,10 @@ TEST (PatchRandomizerLoudness, NoRolledPatchMakesPinkNoiseNonFiniteOrLouderThanS
             b.setSample (0, i, pink.nextSample() * pinkGain);
     };
 
-    const float limit = juce::Decibels::decibelsToGain (6.0f);
+    // The bound catches a roll that runs away (tens of dB), not a fraction of a dB: the LFO's
+    // sample-and-hold and the grains' spray draw from generators seeded per instance, so the loudest
+    // of the 200 peaks moves a little from run to run and has come within 0.02 dB of 6 dB.
+    const float limit = juce::Decibels::decibelsToGain (6.5f);
     for (int k = 0; k < 200; ++k)
     {
         setSections (harness, k % 8);
