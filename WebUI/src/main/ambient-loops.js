@@ -14,7 +14,7 @@ export function stepLoops(now, scene) {
   if (typeof document.getAnimations !== "function") return;
   for (const a of document.getAnimations()) {
     if (!STEPPED.has(a.animationName)) continue;
-    if (scene !== undefined && (a.__loopScene ??= sceneOf(a)) !== scene) continue;
+    if ((a.__loopScene ??= sceneOf(a)) !== scene) continue;
     if (a.playState === "running") {
       a.__loopOrigin = now - (Number(a.currentTime) || 0);
       a.pause();

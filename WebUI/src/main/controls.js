@@ -3,7 +3,6 @@
 // controls-knobs.js, controls-choices.js and controls-faders.js.
 import { getSliderState, getToggleState, getComboBoxState } from "juce-framework-frontend";
 import { clamp01, normalised, resetNorm } from "./controls-format.js";
-import { inSharedFrame } from "./frame-clock.js";
 export { uiZoom } from "./shellSizing.js";
 export {
   clamp01, normalised, plainToNorm, resetNorm, formatSlider, formatValbox, hzToNote, macroText,
@@ -49,12 +48,9 @@ export function scheduleRender(fn) {
     for (const f of fns) f();
   });
 }
-/**
- * A redraw function that coalesces itself for changes that come from the host: it runs in a frame the
- * canvas draws anyway (frame-clock.js). The user's own drags and wheel turns use scheduleRender and
- * redraw on the next frame.
- */
-export const coalesced = (fn) => () => inSharedFrame(fn);
+// Redraws for changes from the host share the canvas's frames; the user's own drags and wheel turns
+// use scheduleRender and redraw on the next frame.
+export { coalesced } from "./frame-clock.js";
 
 export function writeGesture(state, norm) {
   state.sliderDragStarted();

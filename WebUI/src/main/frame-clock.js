@@ -25,15 +25,14 @@ const FOLLOW_MS = 30;
 
 const overCanvas = new Set();
 const scenes = new Map();  // scene name -> its steps
-const lastRun = new Map();  // job name -> when it last stepped on its own
-let lastGlowStep = 0;
+const lastRun = new Map();  // job name -> when it last stepped ("glow" also in canvas frames)
 let lastCanvasFrame = -Infinity;
 let canvasPending = false;
 let timer = null;
 let ticking = false;
 
 function stepOverCanvas(now) {
-  lastGlowStep = now;
+  lastRun.set("glow", now);
   for (const fn of overCanvas) fn(now);
 }
 
@@ -46,11 +45,11 @@ export function canvasFrameAsked(asked = true) {
 export function ambientFrame(now) {
   lastCanvasFrame = now;
   canvasPending = false;
-  if (overCanvas.size && now - lastGlowStep >= GLOW_MS - EARLY_MS) stepOverCanvas(now);
+  if (overCanvas.size && now - (lastRun.get("glow") ?? -Infinity) >= GLOW_MS - EARLY_MS) stepOverCanvas(now);
 }
 
-/** Whether the canvas draws in the animation frame of this time stamp (or has asked for the next one). */
-export const sharesCanvasFrame = (now) => canvasPending || lastCanvasFrame === now;
+// Whether the canvas draws in the animation frame of this time stamp (or has asked for the next one).
+const sharesCanvasFrame = (now) => canvasPending || lastCanvasFrame === now;
 
 const following = new Set();
 let followAsked = false;
@@ -62,15 +61,23 @@ function follow(now) {
   lastFollow = now;
   const fns = [...following];
   following.clear();
-  for (const fn of fns) fn();
+  for (const fn of fns) fn(now);
 }
 
-/** Runs fn once in the next frame the canvas draws, or soon without one; asking again before then changes nothing. */
+/** Runs fn (with the frame's time) once in the next frame the canvas draws, or soon without one;
+    asking again before then changes nothing. */
 export function inSharedFrame(fn) {
   following.add(fn);
   if (followAsked) return;
   followAsked = true;
   requestAnimationFrame(follow);
+}
+
+/** A redraw function for changes that come from the host or the "viz" event: however often it is
+    called, fn runs once, in the next frame shared with the canvas. */
+export function coalesced(fn) {
+  const run = () => fn();
+  return () => inSharedFrame(run);
 }
 
 // Runs fn in the next animation frame the canvas neither draws nor has asked for.
@@ -99,7 +106,7 @@ function tick() {
     inFrameOfItsOwn(list[0].run);
   }
   // The glow's own steps start when the canvas stops, which the ticker notices within a glow step.
-  const next = Math.min(GLOW_MS, ...jobs(t).map((job) => dueAt(job) - t));
+  const next = Math.min(GLOW_MS, ...list.map((job) => dueAt(job) - t));
   timer = setTimeout(tick, Math.max(APART_MS, next));
 }
 

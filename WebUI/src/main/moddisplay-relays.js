@@ -1,7 +1,6 @@
 // Reading parameters through the framework's relay states, for the parts of the page that only
 // display derived values (rings, canvas, mascot, MACROS view) and bind no control of their own.
 import * as Juce from "juce-framework-frontend";
-import { inSharedFrame } from "./frame-clock.js";
 
 const known = (list, id) => {
   const names = window.__JUCE__?.initialisationData?.[list];
@@ -64,5 +63,4 @@ export function onRelays(ids, fn) {
   }
 }
 
-// Runs fn at most once per frame however often it is asked for, in frames shared with the canvas.
-export const coalesced = (fn) => () => inSharedFrame(fn);
+export { coalesced } from "./frame-clock.js";

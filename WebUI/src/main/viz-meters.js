@@ -1,16 +1,13 @@
 // Easy-mode level meters: a linear dB scale from -48 dB to 0 dB with a decaying peak tick.
 import { VIZ, onViz } from "./viz-state.js";
-import { sharesCanvasFrame } from "./frame-clock.js";
+import { inSharedFrame } from "./frame-clock.js";
 
 export const DB_FLOOR = -48;
 // The tick is placed to a tenth of a percent: below that the peak is at the floor.
 const PEAK_FLOOR = 5e-4;
-// The peak falls by 4 % per 60 Hz frame's worth of time, at whatever rate the meters are drawn.
+// The peak falls by 4 % per 60 Hz frame's worth of time, at whatever rate the meters are drawn: they
+// move in the frames shared with the canvas (frame-clock.js).
 const PEAK_FALL = 0.96, FRAME_60_MS = 1000 / 60;
-// The meters move in the canvas's frames (each frame the web view renders costs a paint of the window
-// around what changed, so two things moving in one frame cost less than in two); without canvas frames
-// they draw at most this often.
-const ALONE_MS = 30;
 
 export function meterHeight(rms) {
   if (!(rms > 0)) return 0;
@@ -31,7 +28,6 @@ export function initMeters() {
   // event or the switch back to easy mode wakes it.
   const frame = (now) => {
     if (!easy() || !panel || panel.offsetParent === null) { awake = false; return; }
-    if (!sharesCanvasFrame(now) && now - lastDraw < ALONE_MS) { requestAnimationFrame(frame); return; }
     const fall = PEAK_FALL ** Math.max(1, (now - lastDraw) / FRAME_60_MS);
     lastDraw = now;
     let moving = false;
@@ -46,13 +42,13 @@ export function initMeters() {
       if (m.peakEl && peak !== m.shown[1]) m.peakEl.style.bottom = m.shown[1] = peak;
     }
     awake = moving;
-    if (awake) requestAnimationFrame(frame);
+    if (awake) inSharedFrame(frame);
   };
   // Each "viz" event wakes the loop: it sleeps while the meters show silence and nothing falls.
   const wake = () => {
     if (awake || !easy()) return;
     awake = true;
-    requestAnimationFrame(frame);
+    inSharedFrame(frame);
   };
   // Read-only, for the page tests.
   if (window.__korvaLiving) window.__korvaLiving.meters = () => ({ awake, peaks: meters.map((m) => m.peak) });
