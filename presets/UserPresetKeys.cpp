@@ -33,9 +33,10 @@ bool ownsBefore (const FoundUserPreset& a, const FoundUserPreset& b)
 // (a renamed file keeps its former path key as uuid); a counter then tells them apart.
 juce::String unusedPathKey (const juce::String& relativePath, std::set<juce::String>& keysInUse)
 {
-    auto key = pathKeyOf (relativePath);
+    const auto pathKey = pathKeyOf (relativePath);
+    auto key = pathKey;
     for (int n = 2; keysInUse.count (key) > 0; ++n)
-        key = pathKeyOf (relativePath) + "#" + juce::String (n);
+        key = pathKey + "#" + juce::String (n);
     return key;
 }
 } // namespace

@@ -15,6 +15,9 @@ struct FoundUserPreset
     juce::String uuid;           // the file's "uuid" attribute, possibly empty
 };
 
+/** The key a user preset file gets from its path below the Presets folder. */
+juce::String pathKeyOf (const juce::String& relativePath);
+
 /** The key of each found file, in the order given: its uuid, or "user:" and its relative path for
     a file without one.
 
@@ -28,9 +31,6 @@ struct FoundUserPreset
     then the one whose path, without its extension, sorts first by code point. Where the plug-in
     saves (the folder itself) thus beats a backup folder, and "Pad" beats "Pad copy".
 */
-/** The key a user preset file gets from its path below the Presets folder. */
-juce::String pathKeyOf (const juce::String& relativePath);
-
 std::vector<juce::String> makeUserPresetKeys (const std::vector<FoundUserPreset>& found,
                                               std::set<juce::String> keysInUse);
 

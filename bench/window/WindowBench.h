@@ -98,8 +98,11 @@ public:
     HostWindow();
     ~HostWindow() override;
 
-    /** Runs the message loop until the page has sized the window (booted), then for the settling
-        time. False when the page never asked for its size. */
+    /** Runs the message loop (calling onTick after each message) until the page has sized the
+        window, which it does once it has booted; at most 20 s. False when it never did. */
+    bool waitUntilBooted (const std::function<void()>& onTick = {});
+
+    /** waitUntilBooted, then the message loop for the settling time. */
     bool waitUntilBootedAndSettled();
 
     juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }

@@ -180,7 +180,7 @@ HostWindow::~HostWindow()
         removeChildComponent (editor.get());
 }
 
-bool HostWindow::waitUntilBootedAndSettled()
+bool HostWindow::waitUntilBooted (const std::function<void()>& onTick)
 {
     if (editor == nullptr)
         return false;
@@ -191,8 +191,16 @@ bool HostWindow::waitUntilBootedAndSettled()
     {
         if (secondsSince (start) > 20.0)
             return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        runMessageLoop (0.01, onTick);
     }
+    return true;
+}
+
+bool HostWindow::waitUntilBootedAndSettled()
+{
+    if (! waitUntilBooted())
+        return false;
+
     runMessageLoop (options().settleSeconds);
     return true;
 }

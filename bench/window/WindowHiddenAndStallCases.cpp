@@ -108,20 +108,6 @@ private:
     double longest = 0.0;
 };
 
-/** Ticks the loop until the page has sized the window (the view opens at 640 x 535), at most 20 s. */
-bool runUntilBooted (const HostWindow& window, GapMeter& gaps)
-{
-    auto* editor = window.getEditor();
-    const auto start = Clock::now();
-    while (editor != nullptr && editor->getWidth() == 640 && editor->getHeight() == 535)
-    {
-        if (Clock::now() - start > std::chrono::seconds (20))
-            return false;
-        runMessageLoop (0.01, [&] { gaps.tick(); });
-    }
-    return editor != nullptr;
-}
-
 juce::String milliseconds (const std::vector<double>& values)
 {
     juce::StringArray parts;
@@ -149,7 +135,7 @@ const Registration stall { 60, "stall: opening and closing the window, 5 rounds"
         // The window is opened from the loop's own thread, as a host's menu command opens it; its
         // constructor is part of the first gap. Watched until the page has booted and settled.
         auto window = std::make_unique<HostWindow>();
-        if (! runUntilBooted (*window, gaps))
+        if (! window->waitUntilBooted (tick))
         {
             printFigure ("stall: opening the window", "the page never booted");
             return;
