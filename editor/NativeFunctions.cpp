@@ -178,8 +178,12 @@ NativeFunctionList makeNativeFunctions (Editor& editor)
 
 juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options, Editor& editor)
 {
+    // Every answer goes through the editor, which holds it while the page is hidden.
     for (auto& [name, function] : makeNativeFunctions (editor))
-        options = options.withNativeFunction (name, std::move (function));
+        options = options.withNativeFunction (name, [&editor, fn = std::move (function)] (const Args& args, Completion done)
+        {
+            fn (args, editor.answerWhenShown (std::move (done)));
+        });
     return options;
 }
 

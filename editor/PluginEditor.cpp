@@ -185,13 +185,39 @@ void KorvaLabAudioProcessorEditor::updatePageVisibility()
     browser.setVisible (onScreen);
 
     // What changed while the page was hidden never reached it: every parameter and the preset
-    // state go out again, and the display's values at the next tick.
+    // state go out again, and the display's values at the next tick. The answers held meanwhile go
+    // first, so that an answer read while hidden never overwrites what is true now.
     if (onScreen)
     {
+        sendHeldAnswers();
         attachments.sendInitialUpdates();
         pushPresetState();
         lastVizSent.reset();
     }
+}
+
+juce::WebBrowserComponent::NativeFunctionCompletion
+    KorvaLabAudioProcessorEditor::answerWhenShown (juce::WebBrowserComponent::NativeFunctionCompletion done)
+{
+    return [this, done = std::move (done)] (juce::var result)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        if (! browser.isVisible())
+        {
+            heldAnswers.push_back ([done, result] { done (result); });
+            return;
+        }
+
+        sendHeldAnswers();
+        done (result);
+    };
+}
+
+void KorvaLabAudioProcessorEditor::sendHeldAnswers()
+{
+    for (auto& answer : std::exchange (heldAnswers, {}))
+        answer();
 }
 
 //==============================================================================

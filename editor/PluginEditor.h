@@ -8,7 +8,9 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class KorvaLabAudioProcessor;
 
@@ -50,6 +52,13 @@ public:
         pauses the page and drops the events sent to it. Showing it again brings the page up to
         date at once. Checked at every tick, and at once when the editor's own place changes. */
     void updatePageVisibility();
+
+    /** Wraps the answer to one of the page's calls. The framework sends answers as events, and
+        drops those sent while the browser is hidden: the call's promise would then stay pending
+        for ever, and a page hidden during its boot would never finish it. While hidden, answers
+        are held, and sent in the order they were given as soon as the page shows again. */
+    juce::WebBrowserComponent::NativeFunctionCompletion answerWhenShown (juce::WebBrowserComponent::NativeFunctionCompletion);
+    size_t getNumHeldAnswers() const noexcept { return heldAnswers.size(); }
     bool isOnScreen() const;
 
     /** Pins the window to exactly this size (already limited), resizes and stores it. */
@@ -78,6 +87,7 @@ private:
     juce::WebBrowserComponent::Options makeBrowserOptions();
     void applySettingsFromFile();
     void presetChangeCallback();
+    void sendHeldAnswers();
 
     bool whiteTheme = false;
     bool pageOwnsKeyboard = false;
@@ -91,6 +101,7 @@ private:
     SinglePageBrowser browser;
     korva::ParameterAttachments attachments;
     std::optional<std::array<double, 5>> lastVizSent;  // what the page drew from in the last "viz" it got
+    std::vector<std::function<void()>> heldAnswers;     // after the browser: never outlives it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaLabAudioProcessorEditor)
 };

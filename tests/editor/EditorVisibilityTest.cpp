@@ -93,6 +93,66 @@ TEST_F (EditorVisibility, AHiddenHostWindowPausesThePageAndShowingItResumesItUpT
     EXPECT_NEAR ((double) pageMix, mix.convertFrom0to1 (0.25f), 1e-4);
 }
 
+TEST_F (EditorVisibility, EveryCallIsAnsweredInOrderAlsoWhileTheWindowIsHidden)
+{
+    auto& editor = embedEditor();
+    ASSERT_TRUE (waitForPage (30000));
+
+    // The framework's own call protocol, as the page's native functions use it.
+    evaluate (R"(window.__answers = [];
+        window.__JUCE__.backend.addEventListener("__juce__complete", e => { if (e.promiseId >= 9001) window.__answers.push(e); });
+        true)");
+
+    setHostMapped (false);
+    editor.timerCallback();
+    ASSERT_TRUE (pumpUntil ([&] { return pageVisibility() == "hidden"; }));
+
+    evaluate (R"((() => {
+        const bus = window.__JUCE__.backend;
+        bus.emitEvent("__juce__invoke", { name: "getPluginVersion", params: [], resultId: 9001 });
+        bus.emitEvent("__juce__invoke", { name: "getUiSettings", params: [], resultId: 9002 });
+        return true; })())");
+    ASSERT_TRUE (pumpUntil ([&] { return editor.getNumHeldAnswers() == 2; })) << "the calls were answered into nothing";
+    EXPECT_EQ ((int) evaluate ("window.__answers.length"), 0);
+
+    setHostMapped (true);
+    editor.timerCallback();
+    ASSERT_TRUE (pumpUntil ([&] { return (int) evaluate ("window.__answers.length") == 2; }));
+    EXPECT_EQ (evaluate ("window.__answers.map(a => a.promiseId).join()").toString(), "9001,9002");
+    EXPECT_EQ (evaluate ("window.__answers[0].result").toString(), "1.1.0");
+    EXPECT_EQ (editor.getNumHeldAnswers(), 0u);
+}
+
+TEST_F (EditorVisibility, APageHiddenDuringItsBootFinishesItWhenShown)
+{
+    // No tourSeen: a first start, which begins with the tour.
+    writeSettings (R"({ "theme": "white", "contrast": "normal" })");
+
+    // Hidden before the page has even loaded: its boot waits for the stored settings meanwhile.
+    auto& editor = embedEditor();
+    setHostMapped (false);
+    editor.timerCallback();
+    ASSERT_FALSE (editor.getBrowser().isVisible());
+    ASSERT_TRUE (pumpUntil ([&] { return editor.getNumHeldAnswers() > 0; })) << "the page never asked for its settings";
+
+    setHostMapped (true);
+    editor.timerCallback();
+    ASSERT_TRUE (waitForPage()) << "the page never finished its boot";
+
+    EXPECT_TRUE ((bool) evaluate ("document.body.classList.contains('white') && ! document.body.classList.contains('hc')"))
+        << "the stored settings were not applied";
+    EXPECT_TRUE (pumpUntil ([&] { return (bool) evaluate ("document.getElementById('tourBackdrop').classList.contains('open')"); }))
+        << "the first start's tour did not begin";
+    EXPECT_TRUE (pumpUntil ([&] { return evaluate ("document.getElementById('pbNameText').textContent").toString() == "Start"; }))
+        << "the preset bar never got the preset list";
+
+    // The whole window is page: laid out for its height, with no band below.
+    ASSERT_TRUE (pumpUntil ([&] { return (int) evaluate ("window.innerHeight") == editor.getHeight(); }));
+    EXPECT_TRUE (pumpUntil ([&] {
+        return (bool) evaluate ("Math.abs(document.querySelector('.plugin').getBoundingClientRect().height - window.innerHeight) <= 1");
+    })) << evaluate ("document.querySelector('.plugin').getBoundingClientRect().height + ' of ' + window.innerHeight").toString();
+}
+
 TEST_F (EditorVisibility, WithoutAWindowThePageStaysPaused)
 {
     auto& editor = openEditor();
