@@ -311,6 +311,23 @@ TEST_F (PresetOperations, RenameOfAPathKeyedFileWritesTheOldKeyAsUuidAndStaysInI
     EXPECT_GE (manager->indexOfKey ("user:Drums\\Old.preset"), 0);
 }
 
+// Renaming writes the file anew: a repeated attribute must come out as the value the preset loads with.
+TEST_F (PresetOperations, RenameKeepsTheFirstOfARepeatedAttribute)
+{
+    writeText (presetFile ("Twice.preset"),
+               R"(<KorvaPreset uuid="t-1" name="Twice"><PARAMS><PARAM id="gain" value="0.6" value="0.0"/></PARAMS></KorvaPreset>)");
+    ASSERT_TRUE (manager->loadPreset ("t-1"));
+    deliverPostedMessages();
+    EXPECT_FLOAT_EQ (processor.value ("gain"), 0.6f);
+
+    ASSERT_TRUE (manager->renamePreset ("t-1", "Once"));
+    const auto renamed = readBack ("Once.preset");
+    ASSERT_TRUE (renamed.has_value());
+    EXPECT_EQ (renamed->state.getChild (0)["value"].toString(), "0.6");
+    const auto text = presetFile ("Once.preset").loadFileAsString();
+    EXPECT_EQ (text.indexOf ("value="), text.lastIndexOf ("value="));
+}
+
 TEST_F (PresetOperations, RenameRefusals)
 {
     ASSERT_TRUE (manager->savePreset ("One", "", {}, "").wasOk());
