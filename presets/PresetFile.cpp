@@ -16,6 +16,21 @@ juce::XmlElement* firstChildNamedIgnoringCase (const juce::XmlElement& root, con
             return child;
     return nullptr;
 }
+
+// The framework's tree keeps every copy of an attribute an element repeats: reads take the first,
+// but writing keeps the last, so a value would change on the next save. Only the first is kept.
+juce::ValueTree withFirstOfEachProperty (const juce::ValueTree& tree, const juce::Identifier& type)
+{
+    juce::ValueTree kept { type };
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (const auto name = tree.getPropertyName (i); ! kept.hasProperty (name))
+            kept.setProperty (name, tree[name], nullptr);
+
+    for (const auto& child : tree)
+        kept.appendChild (withFirstOfEachProperty (child, child.getType()), nullptr);
+
+    return kept;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> PresetFile::createPresetXml (const PresetMetadata& m,
@@ -83,13 +98,12 @@ std::optional<LoadedPreset> PresetFile::parsePresetXml (const juce::XmlElement& 
 
 juce::ValueTree PresetFile::stateTreeFrom (const juce::XmlElement& element, const juce::String& stateType)
 {
-    auto tree = juce::ValueTree::fromXml (element);
-    if (! tree.isValid() || tree.getType().toString() == stateType)
+    const auto tree = juce::ValueTree::fromXml (element);
+    if (! tree.isValid())
         return tree;
 
-    juce::ValueTree renamed { stateType };
-    renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
-    return renamed;
+    return withFirstOfEachProperty (tree, tree.getType().toString() == stateType ? tree.getType()
+                                                                                  : juce::Identifier (stateType));
 }
 
 PresetMetadata PresetFile::readPresetMetadata (const juce::XmlElement& root)

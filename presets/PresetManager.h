@@ -85,19 +85,19 @@ public:
 
     /** Saves the parameters as a user preset and makes it current.
 
-        With overKey naming a user preset of the list, that preset's own file is written in place,
-        wherever it lies, and the preset keeps its key. Otherwise the preset is written to the
-        Presets folder under its cleaned name. A file there that belongs to another preset than the
-        current one is only written over when overKey is that preset's key (keyHoldingName tells
-        it); else the save fails with nameTakenError and writes nothing.
+        With overKey the current preset's key, and that a user preset (SAVE), its own file is
+        written in place, wherever it lies, and the preset keeps its key. Otherwise the preset is
+        written to the Presets folder under its cleaned name. A file there that belongs to another
+        preset than the current one is only written over when overKey is that preset's key
+        (keyHoldingName tells it); else the save fails with nameTakenError and writes nothing.
     */
     juce::Result savePreset (const juce::String& name, const juce::String& category,
                              const juce::StringArray& tags, const juce::String& description,
                              const juce::String& overKey = {});
 
     /** The key of the preset whose file a save under this name (without overKey) would write
-        over: a listed preset's key, or for a file that reads as no preset the key its path gives
-        it. Empty when no file holds the name.
+        over: a listed preset's key, or for a file that reads as no preset the key the list would
+        give it, which no listed preset holds. Empty when no file holds the name.
     */
     juce::String keyHoldingName (const juce::String& name);
 

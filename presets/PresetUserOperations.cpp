@@ -61,9 +61,10 @@ juce::Result PresetManager::savePreset (const juce::String& name, const juce::St
 std::optional<std::pair<juce::File, int>> PresetManager::saveTarget (const juce::String& safeName,
                                                                      const juce::String& overKey)
 {
-    // Saving over a listed preset writes the file it was read from: a preset in a sub-folder, or
-    // one whose file name differs from its name, is not another file in the Presets folder.
-    if (const auto idx = findKey (overKey); idx >= 0 && presetList[(size_t) idx].isUser != 0)
+    // SAVE on the current preset writes the file it was read from: a preset in a sub-folder, or
+    // one whose file name differs from its name, is not another file in the Presets folder. Any
+    // other key only names the preset the user agreed to replace, so it never picks a file.
+    if (const auto idx = overKey == currentKey ? findKey (overKey) : -1; idx >= 0 && presetList[(size_t) idx].isUser != 0)
         return std::pair { juce::File (presetList[(size_t) idx].filePath), idx };
 
     const auto folder = presetsFolder();
@@ -109,11 +110,19 @@ int PresetManager::userRecordWithFile (const juce::File& file) const
     return -1;
 }
 
-// A file that reads as no preset is not listed; the key its path would give it still names it.
+// A file that reads as no preset is not listed; the key the list would give it still names it.
+// Numbered past the listed keys like the list does, it never names a listed preset: a renamed
+// preset keeps its old path key, and replacing the damaged file now under that old name must not
+// reach the renamed one.
 juce::String PresetManager::keyOfFile (const juce::File& file) const
 {
-    const auto idx = userRecordWithFile (file);
-    return idx >= 0 ? presetList[(size_t) idx].key : pathKeyOf (PresetFile::relativeKeyPath (file, presetsFolder()));
+    if (const auto idx = userRecordWithFile (file); idx >= 0)
+        return presetList[(size_t) idx].key;
+
+    std::set<juce::String> listedKeys;
+    for (const auto& r : presetList)
+        listedKeys.insert (r.key);
+    return unusedPathKey (PresetFile::relativeKeyPath (file, presetsFolder()), listedKeys);
 }
 
 bool PresetManager::renamePreset (const juce::String& key, const juce::String& newName)

@@ -28,22 +28,22 @@ bool ownsBefore (const FoundUserPreset& a, const FoundUserPreset& b)
 
     return a.relativePath.compare (b.relativePath) < 0;
 }
+} // namespace
+
+juce::String pathKeyOf (const juce::String& relativePath)
+{
+    return "user:" + relativePath;
+}
 
 // A path key can only be in use already when some file's uuid was written to be that very text
 // (a renamed file keeps its former path key as uuid); a counter then tells them apart.
-juce::String unusedPathKey (const juce::String& relativePath, std::set<juce::String>& keysInUse)
+juce::String unusedPathKey (const juce::String& relativePath, const std::set<juce::String>& keysInUse)
 {
     const auto pathKey = pathKeyOf (relativePath);
     auto key = pathKey;
     for (int n = 2; keysInUse.count (key) > 0; ++n)
         key = pathKey + "#" + juce::String (n);
     return key;
-}
-} // namespace
-
-juce::String pathKeyOf (const juce::String& relativePath)
-{
-    return "user:" + relativePath;
 }
 
 std::vector<juce::String> makeUserPresetKeys (const std::vector<FoundUserPreset>& found,

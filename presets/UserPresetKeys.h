@@ -18,6 +18,10 @@ struct FoundUserPreset
 /** The key a user preset file gets from its path below the Presets folder. */
 juce::String pathKeyOf (const juce::String& relativePath);
 
+/** The key a file without a uuid of its own gets: its path key, or where that is in use already,
+    the first of it with "#2", "#3"... appended that is not. */
+juce::String unusedPathKey (const juce::String& relativePath, const std::set<juce::String>& keysInUse);
+
 /** The key of each found file, in the order given: its uuid, or "user:" and its relative path for
     a file without one.
 

@@ -31,6 +31,9 @@ const ParseCase parseCases[] {
     { "state child in other letter case", R"(<KorvaPreset><Params><PARAM id="gain" value="0.2"/></Params></KorvaPreset>)", true, false, "0.2" },
     { "no state anywhere", R"(<KorvaPreset name="N"><Other/></KorvaPreset>)", false, false, "" },
     { "state only as a grandchild", R"(<KorvaPreset><Wrap><PARAMS/></Wrap></KorvaPreset>)", false, false, "" },
+    { "repeated attributes: the first wins at every level",
+      R"(<KorvaPreset><PARAMS v="1" v="2"><PARAM id="gain" value="0.6" value="0.0"/><uiMeta><m a="x" a="y"/></uiMeta></PARAMS></KorvaPreset>)",
+      true, false, "0.6" },
 };
 } // namespace
 
@@ -49,6 +52,10 @@ TEST (PresetFile, ReadsWrappedAndBareDocumentsAndRejectsOthers)
 
         EXPECT_EQ (preset->isLegacy, c.legacy);
         EXPECT_EQ (preset->state.getChild (0)["value"].toString(), juce::String (c.firstParamValue));
+
+        // What was read is what a later save writes, so a preset does not change by being renamed.
+        EXPECT_TRUE (PresetFile::stateTreeFrom (*preset->state.createXml(), "PARAMS").isEquivalentTo (preset->state));
+
         if (c.legacy)
         {
             EXPECT_TRUE (preset->metadata.name.isEmpty());

@@ -176,6 +176,40 @@ TEST_F (PresetOperations, ANameHeldByAnotherPresetIsOnlyReplacedWhenThatPresetIs
     EXPECT_EQ (readBack ("Broken.preset")->metadata.uuid.length(), 36);
 }
 
+// A preset without a uuid, once renamed, carries its old path key. A damaged file put back under
+// the old name is another preset: saving under that name asks first, whichever preset is current,
+// and the replace the user agrees to writes that file alone.
+TEST_F (PresetOperations, ReplacingADamagedFileUnderARenamedPresetsOldNameLeavesTheRenamedOne)
+{
+    for (const bool keptIsCurrent : { false, true })
+    {
+        SCOPED_TRACE (keptIsCurrent ? "renamed preset current" : "no preset current");
+        userData.presetsFolder().deleteRecursively();
+        manager->setCurrentPreset ({});
+        writeText (presetFile ("Old.preset"), wrappedPreset ("", "Old", "", 0.2));
+        manager->rebuildPresetList();
+        ASSERT_TRUE (manager->renamePreset ("user:Old.preset", "Kept"));
+        if (keptIsCurrent)
+            ASSERT_TRUE (manager->loadPreset ("user:Old.preset"));
+        deliverPostedMessages();
+        writeText (presetFile ("Old.preset"), "not a preset");
+        processor.setValue ("gain", 0.75f);
+        const auto before = snapshot (userData.presetsFolder());
+
+        EXPECT_EQ (manager->savePreset ("Old", "", {}, "").getErrorMessage(), PresetManager::nameTakenError);
+        EXPECT_EQ (changedFiles (before, snapshot (userData.presetsFolder())), juce::StringArray());
+
+        const auto taken = manager->keyHoldingName ("Old");
+        EXPECT_EQ (manager->indexOfKey (taken), -1);
+        ASSERT_TRUE (manager->savePreset ("Old", "", {}, "", taken).wasOk());
+        EXPECT_EQ (changedFiles (before, snapshot (userData.presetsFolder())), juce::StringArray ("Old.preset"));
+        const auto replaced = readBack ("Old.preset");
+        ASSERT_TRUE (replaced.has_value());
+        EXPECT_FLOAT_EQ ((float) replaced->state.getChild (0)["value"], 0.75f);
+        EXPECT_EQ (current()["name"].toString(), "Old");
+    }
+}
+
 TEST_F (PresetOperations, BadNamesFailOrStayInsideThePresetsFolder)
 {
     struct Case { const char* name; bool ok; const char* legalName; };
@@ -275,6 +309,23 @@ TEST_F (PresetOperations, RenameOfAPathKeyedFileWritesTheOldKeyAsUuidAndStaysInI
     EXPECT_EQ (renamed->metadata.uuid, "user:Drums\\Old.preset");
     EXPECT_EQ (renamed->metadata.plugin, "Ktvl");
     EXPECT_GE (manager->indexOfKey ("user:Drums\\Old.preset"), 0);
+}
+
+// Renaming writes the file anew: a repeated attribute must come out as the value the preset loads with.
+TEST_F (PresetOperations, RenameKeepsTheFirstOfARepeatedAttribute)
+{
+    writeText (presetFile ("Twice.preset"),
+               R"(<KorvaPreset uuid="t-1" name="Twice"><PARAMS><PARAM id="gain" value="0.6" value="0.0"/></PARAMS></KorvaPreset>)");
+    ASSERT_TRUE (manager->loadPreset ("t-1"));
+    deliverPostedMessages();
+    EXPECT_FLOAT_EQ (processor.value ("gain"), 0.6f);
+
+    ASSERT_TRUE (manager->renamePreset ("t-1", "Once"));
+    const auto renamed = readBack ("Once.preset");
+    ASSERT_TRUE (renamed.has_value());
+    EXPECT_EQ (renamed->state.getChild (0)["value"].toString(), "0.6");
+    const auto text = presetFile ("Once.preset").loadFileAsString();
+    EXPECT_EQ (text.indexOf ("value="), text.lastIndexOf ("value="));
 }
 
 TEST_F (PresetOperations, RenameRefusals)

@@ -312,6 +312,27 @@ TEST_F (PluginState, AcceptsTheProcessorPartFollowedByTheWrapperBlock)
     restore (processorPart);
     EXPECT_NEAR (plain (processor, "volume"), -6.0f, 0.01f);
 }
+
+// A project must reopen with the values it played with: where an attribute repeats, at any level,
+// the first is read, so the first is what is saved back, once.
+TEST_F (PluginState, ARepeatedAttributeKeepsItsFirstValueWhenSavedAgain)
+{
+    restore (rawChunk (R"(<PARAMS schemaVersion="2" schemaVersion="1"><PARAM id="mix" value="0.6" value="0.0"/>)"
+                       R"(<uiMeta macroName1="First" macroName1="Second"/></PARAMS>)"));
+    EXPECT_NEAR (plain (processor, "mix"), 0.6f, 1.0e-6f);
+
+    const auto saved = save();
+    const auto text = juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9);
+    for (const auto* once : { R"(schemaVersion="2")", R"(<PARAM id="mix" value="0.6"/>)", R"(macroName1="First")" })
+    {
+        EXPECT_TRUE (text.contains (once)) << once;
+        EXPECT_EQ (text.indexOf (once), text.lastIndexOf (once)) << once;
+    }
+
+    KorvaLabAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_NEAR (plain (reopened, "mix"), 0.6f, 1.0e-6f);
+}
 } // namespace
 
 namespace
