@@ -12,6 +12,8 @@ run_setup() {
 launcher=()
 if command -v ccache > /dev/null; then
     export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
+    # The unit tests' precompiled header is made by the same build that uses it.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
