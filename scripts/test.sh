@@ -35,13 +35,15 @@ phase tests run ctest --output-on-failure -j "$(nproc)" -E '^editor\.'
 phase editor-tests run ctest --output-on-failure -R '^editor\.'
 
 # The sanitizer trees build what their tests need and no more: the framework's build helper comes
-# from the tree above, and their code is optimised lightly (-O1), with line tables only for the
-# reports' stack traces (-g1), which halves what the framework costs to compile in them.
+# from the tree above, the framework's sources are optimised lightly (-O1, which halves what they
+# cost to compile; the plug-in's code, which the tests run hot, keeps -O2), and everything has line
+# tables only, for the reports' stack traces (-g1).
 sanitizer_tree() { # sanitizer_tree <folder> <flags> <target>
     local dir="$1" flags="$2" target="$3"
     cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNOVELA_BUILD_BENCH=OFF "${launcher[@]}" \
           "-DJUCE_PREBUILT_JUCEAIDE=$build_dir/juce/tools/extras/Build/juceaide/juceaide_artefacts/Debug/juceaide" \
-          "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+          "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+          -DTARNOVELA_JUCE_COMPILE_OPTIONS=-O1 \
           "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
           "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags"
     cmake --build "$dir" --target "$target"
