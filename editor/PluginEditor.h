@@ -52,6 +52,7 @@ public:
         pauses the page and drops the events sent to it. Showing it again brings the page up to
         date at once. Checked at every tick, and at once when the editor's own place changes. */
     void updatePageVisibility();
+    bool isOnScreen() const;
 
     /** Wraps the answer to one of the page's calls. The framework sends answers as events, and
         drops those sent while the browser is hidden: the call's promise would then stay pending
@@ -59,7 +60,6 @@ public:
         are held, and sent in the order they were given as soon as the page shows again. */
     juce::WebBrowserComponent::NativeFunctionCompletion answerWhenShown (juce::WebBrowserComponent::NativeFunctionCompletion);
     size_t getNumHeldAnswers() const noexcept { return heldAnswers.size(); }
-    bool isOnScreen() const;
 
     /** Pins the window to exactly this size (already limited), resizes and stores it. */
     void applyRequestedSize (int width, int height);
