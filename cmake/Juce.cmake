@@ -21,11 +21,13 @@ set(TARNOVELA_JUCE_DEFINITIONS
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TARNOVELA_SYSTEM_CODECS REQUIRED IMPORTED_TARGET zlib libpng libjpeg)
 
+# The framework's own sources: one or a few files per module, each including its module whole.
+file(GLOB TARNOVELA_JUCE_MODULE_SOURCES "${TARNOVELA_JUCE_DIR}/modules/*/*.cpp")
+
 # Trees that check the code rather than ship it (the sanitizer trees of scripts/test.sh) compile the
 # framework's own sources with options of their own: lighter optimisation there halves what the
 # framework costs to compile, while the plug-in's code, which the tests run hot, keeps its own.
 set(TARNOVELA_JUCE_COMPILE_OPTIONS "" CACHE STRING "Extra compile options for the framework's sources")
 if(TARNOVELA_JUCE_COMPILE_OPTIONS)
-    file(GLOB TARNOVELA_JUCE_MODULE_SOURCES "${TARNOVELA_JUCE_DIR}/modules/*/*.cpp")
     set_source_files_properties(${TARNOVELA_JUCE_MODULE_SOURCES} PROPERTIES COMPILE_OPTIONS "${TARNOVELA_JUCE_COMPILE_OPTIONS}")
 endif()
