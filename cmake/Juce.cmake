@@ -26,8 +26,18 @@ file(GLOB TARNOVELA_JUCE_MODULE_SOURCES "${TARNOVELA_JUCE_DIR}/modules/*/*.cpp")
 
 # Trees that check the code rather than ship it (the sanitizer trees of scripts/test.sh) compile the
 # framework's own sources with options of their own: lighter optimisation there halves what the
-# framework costs to compile, while the plug-in's code, which the tests run hot, keeps its own.
+# framework costs to compile, while the plug-in's code, which the tests run hot, keeps its own. The
+# modules that draw and talk to devices, which the unit tests hardly run, can take lighter options
+# still (they come after the first ones, so they win where both set the same).
 set(TARNOVELA_JUCE_COMPILE_OPTIONS "" CACHE STRING "Extra compile options for the framework's sources")
-if(TARNOVELA_JUCE_COMPILE_OPTIONS)
-    set_source_files_properties(${TARNOVELA_JUCE_MODULE_SOURCES} PROPERTIES COMPILE_OPTIONS "${TARNOVELA_JUCE_COMPILE_OPTIONS}")
-endif()
+set(TARNOVELA_JUCE_WINDOW_COMPILE_OPTIONS "" CACHE STRING
+    "Extra compile options for the framework's graphics, GUI and audio-device sources")
+foreach(source IN LISTS TARNOVELA_JUCE_MODULE_SOURCES)
+    set(options ${TARNOVELA_JUCE_COMPILE_OPTIONS})
+    if(source MATCHES "/modules/juce_(graphics|gui_basics|gui_extra|audio_devices|audio_utils)/")
+        list(APPEND options ${TARNOVELA_JUCE_WINDOW_COMPILE_OPTIONS})
+    endif()
+    if(options)
+        set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS "${options}")
+    endif()
+endforeach()
