@@ -25,17 +25,21 @@ file(GLOB TARNOVELA_SOURCES CONFIGURE_DEPENDS
 target_sources(Tarnovela PRIVATE ${TARNOVELA_SOURCES})
 
 # Reading the framework's headers is most of what compiling one of the plug-in's own files costs:
-# they are parsed once for all of them. The framework's own sources, built in this target too, set
-# their module options before they include those headers, so they stay out of it.
-target_precompile_headers(Tarnovela PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:<juce_audio_processors/juce_audio_processors.h$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<juce_dsp/juce_dsp.h$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<juce_gui_extra/juce_gui_extra.h$<ANGLE-R>>")
-# So do the two files that reach the framework's X11 declarations, which its headers only give
-# when asked for before they are first read.
-set_source_files_properties(${TARNOVELA_JUCE_MODULE_SOURCES}
-                            "${CMAKE_SOURCE_DIR}/editor/FocusWindowsX11.cpp" "${CMAKE_SOURCE_DIR}/editor/WindowVisibility.cpp"
-                            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+# trees that only check the code (the sanitizer trees of scripts/test.sh) parse them once for all of
+# them. Not the tree that builds the plug-in: a precompiled header may change what the compiler
+# makes of the engine's code, and the plug-in ships as it is tested and measured without one. The
+# framework's own sources, built in this target too, set their module options before they include
+# those headers, and so do the two files that reach its X11 declarations: they stay out of it.
+option(TARNOVELA_PRECOMPILE_FRAMEWORK_HEADERS "Precompile the framework's headers for the plug-in's own files" OFF)
+if(TARNOVELA_PRECOMPILE_FRAMEWORK_HEADERS)
+    target_precompile_headers(Tarnovela PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:<juce_audio_processors/juce_audio_processors.h$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<juce_dsp/juce_dsp.h$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<juce_gui_extra/juce_gui_extra.h$<ANGLE-R>>")
+    set_source_files_properties(${TARNOVELA_JUCE_MODULE_SOURCES}
+                                "${CMAKE_SOURCE_DIR}/editor/FocusWindowsX11.cpp" "${CMAKE_SOURCE_DIR}/editor/WindowVisibility.cpp"
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endif()
 target_include_directories(Tarnovela PUBLIC "${CMAKE_SOURCE_DIR}")
 
 target_compile_definitions(Tarnovela PUBLIC

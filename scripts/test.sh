@@ -37,14 +37,16 @@ phase editor-tests run ctest --output-on-failure -R '^editor\.'
 # The sanitizer trees build what their tests need and no more: the framework's build helper comes
 # from the tree above, the framework's sources are optimised lightly (-O1, which halves what they
 # cost to compile; its graphics, GUI and device modules, which the unit tests hardly run, not at
-# all; the plug-in's code, which the tests run hot, keeps -O2), and everything has line tables
-# only, for the reports' stack traces (-g1).
+# all; the plug-in's code, which the tests run hot, keeps -O2), everything has line tables only,
+# for the reports' stack traces (-g1), and the plug-in's own files read the framework's headers
+# from one precompiled header.
 sanitizer_tree() { # sanitizer_tree <folder> <flags> <target>
     local dir="$1" flags="$2" target="$3"
     cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNOVELA_BUILD_BENCH=OFF "${launcher[@]}" \
           "-DJUCE_PREBUILT_JUCEAIDE=$build_dir/juce/tools/extras/Build/juceaide/juceaide_artefacts/Debug/juceaide" \
           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
           -DTARNOVELA_JUCE_COMPILE_OPTIONS=-O1 -DTARNOVELA_JUCE_WINDOW_COMPILE_OPTIONS=-O0 \
+          -DTARNOVELA_PRECOMPILE_FRAMEWORK_HEADERS=ON \
           "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
           "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags"
     cmake --build "$dir" --target "$target"
