@@ -28,12 +28,13 @@ bool ownsBefore (const FoundUserPreset& a, const FoundUserPreset& b)
 
     return a.relativePath.compare (b.relativePath) < 0;
 }
-} // namespace
 
+/** The key a user preset file gets from its path below the Presets folder. */
 juce::String pathKeyOf (const juce::String& relativePath)
 {
     return "user:" + relativePath;
 }
+} // namespace
 
 // A path key can only be in use already when some file's uuid was written to be that very text
 // (a renamed file keeps its former path key as uuid); a counter then tells them apart.

@@ -15,11 +15,8 @@ struct FoundUserPreset
     juce::String uuid;           // the file's "uuid" attribute, possibly empty
 };
 
-/** The key a user preset file gets from its path below the Presets folder. */
-juce::String pathKeyOf (const juce::String& relativePath);
-
-/** The key a file without a uuid of its own gets: its path key, or where that is in use already,
-    the first of it with "#2", "#3"... appended that is not. */
+/** The key a file without a uuid of its own gets: "user:" and its path below the Presets folder,
+    or where that is in use already, the first of it with "#2", "#3"... appended that is not. */
 juce::String unusedPathKey (const juce::String& relativePath, const std::set<juce::String>& keysInUse);
 
 /** The key of each found file, in the order given: its uuid, or "user:" and its relative path for

@@ -12,7 +12,7 @@ run_setup() {
 launcher=()
 if command -v ccache > /dev/null; then
     export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
-    # The unit tests' precompiled header is made by the same build that uses it.
+    # The precompiled headers are made by the same build that uses them.
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
