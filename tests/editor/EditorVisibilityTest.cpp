@@ -107,12 +107,14 @@ TEST_F (EditorVisibility, EveryCallIsAnsweredInOrderAlsoWhileTheWindowIsHidden)
     editor.timerCallback();
     ASSERT_TRUE (pumpUntil ([&] { return pageVisibility() == "hidden"; }));
 
+    // The page may still be finishing calls of its own boot: those are held too, so only the rise counts.
+    const auto heldBefore = editor.getNumHeldAnswers();
     evaluate (R"((() => {
         const bus = window.__JUCE__.backend;
         bus.emitEvent("__juce__invoke", { name: "getPluginVersion", params: [], resultId: 9001 });
         bus.emitEvent("__juce__invoke", { name: "getUiSettings", params: [], resultId: 9002 });
         return true; })())");
-    ASSERT_TRUE (pumpUntil ([&] { return editor.getNumHeldAnswers() == 2; })) << "the calls were answered into nothing";
+    ASSERT_TRUE (pumpUntil ([&] { return editor.getNumHeldAnswers() >= heldBefore + 2; })) << "the calls were answered into nothing";
     EXPECT_EQ ((int) evaluate ("window.__answers.length"), 0);
 
     setHostMapped (true);
