@@ -14,7 +14,18 @@ extern "C" __attribute__ ((visibility ("default"))) int tarnovelaEditorTestsMain
     XInitThreads();
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
+    // A window manager creates WM_STATE when it starts, long before any host loads a plug-in, and
+    // the framework looks it up once. Under Xvfb it is made here, so that a test which tags a
+    // window as managed sees the same whichever test ran first. The connection stays open: an X
+    // server left without clients resets, and forgets its atoms.
+    auto* display = XOpenDisplay (nullptr);
+    if (display != nullptr)
+        XInternAtom (display, "WM_STATE", False);
+
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+    if (display != nullptr)
+        XCloseDisplay (display);
+    return result;
 }
