@@ -136,6 +136,10 @@ TEST_F (EditorVisibility, APageHiddenDuringItsBootFinishesItWhenShown)
     editor.timerCallback();
     ASSERT_FALSE (editor.getBrowser().isVisible());
     ASSERT_TRUE (pumpUntil ([&] { return editor.getNumHeldAnswers() > 0; })) << "the page never asked for its settings";
+    // Its view has had no size yet: fitted to it, the page would measure its heights many times too
+    // large when the settings arrive on show, before the view gets its size.
+    EXPECT_EQ (evaluate ("getComputedStyle(document.documentElement).getPropertyValue('--uiscale').trim()").toString(), "1")
+        << evaluate ("window.innerWidth + ' x ' + window.innerHeight").toString();
 
     setHostMapped (true);
     editor.timerCallback();

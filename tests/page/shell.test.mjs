@@ -434,6 +434,23 @@ describe("sizing", () => {
     assert.ok(Math.abs(await uiScale(page) - 500 / 640) < 0.002);
   });
 
+  test("a view not given its size yet is not fitted: the page measures and asks as in a sized one", async () => {
+    const sized = (await open(withPanels())).page;
+    await windowFollowed(sized);
+    const pinned = (page) => page.evaluate(() => document.documentElement.style.getPropertyValue("--upper-h"));
+
+    // WebKitGTK's view reads 1 x 1 until its window was first shown.
+    const { page } = await open({ ...withPanels(), followSize: false, viewport: { width: 1, height: 1 } });
+    await waitForReveal(page);
+    await settle(page);
+    assert.equal(await pinned(page), await pinned(sized));
+    assert.deepEqual(await lastSize(page), await lastSize(sized));
+
+    await page.setViewportSize({ width: 640, height: 535 });
+    await settle(page);
+    assert.equal(await uiScale(page), 1);
+  });
+
   test("the upper row and the canvas keep their pro-mode place in easy mode", async () => {
     const { page } = await open(withPanels());
     await settle(page);

@@ -63,6 +63,11 @@ const scaleListeners = [];
 export const onScaleChange = (fn) => scaleListeners.push(fn);
 
 export function applyFit() {
+  // A web view not given its size yet (WebKitGTK's reads 1 x 1 until its window is first shown)
+  // has nothing to fit: at the scale it would ask for, 1/640, borders and text no longer shrink
+  // with the zoom, and every height measured there (the pinned upper row, the size asked of the
+  // host) would come out many times too large.
+  if (window.innerWidth <= 1 || window.innerHeight <= 1) return;
   const exact = measure().h;
   const h = Math.round(exact);
   if (h < 1) return;
