@@ -203,14 +203,11 @@ juce::WebBrowserComponent::NativeFunctionCompletion
     {
         JUCE_ASSERT_MESSAGE_THREAD
 
-        if (! browser.isVisible())
-        {
+        // Showing the page sends every held answer first, so none waits while it is visible.
+        if (browser.isVisible())
+            done (result);
+        else
             heldAnswers.push_back ([done, result] { done (result); });
-            return;
-        }
-
-        sendHeldAnswers();
-        done (result);
     };
 }
 

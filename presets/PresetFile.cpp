@@ -102,8 +102,7 @@ juce::ValueTree PresetFile::stateTreeFrom (const juce::XmlElement& element, cons
     if (! tree.isValid())
         return tree;
 
-    return withFirstOfEachProperty (tree, tree.getType().toString() == stateType ? tree.getType()
-                                                                                  : juce::Identifier (stateType));
+    return withFirstOfEachProperty (tree, stateType);
 }
 
 PresetMetadata PresetFile::readPresetMetadata (const juce::XmlElement& root)

@@ -191,11 +191,7 @@ void PresetManager::scanUserPresets()
     }
 
     // The factory presets are listed already; their keys are never given to a user file.
-    std::set<juce::String> keysInUse;
-    for (const auto& r : presetList)
-        keysInUse.insert (r.key);
-
-    const auto keys = makeUserPresetKeys (found, std::move (keysInUse));
+    const auto keys = makeUserPresetKeys (found, listedKeys());
     for (size_t i = 0; i < presets.size(); ++i)
         appendUserRecord (presets[i].first, presets[i].second, keys[i]);
 }
@@ -233,6 +229,14 @@ int PresetManager::indexOfKey (const juce::String& key)
 {
     ensureUserPresetsRead();
     return findKey (key);
+}
+
+std::set<juce::String> PresetManager::listedKeys() const
+{
+    std::set<juce::String> keys;
+    for (const auto& r : presetList)
+        keys.insert (r.key);
+    return keys;
 }
 
 int PresetManager::findKey (const juce::String& key) const

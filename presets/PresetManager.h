@@ -130,6 +130,7 @@ private:
     void ensureUserPresetsRead();
     void listFactoryPresets();
     int findKey (const juce::String& key) const;
+    std::set<juce::String> listedKeys() const;
     void makeCurrent (const juce::String& key);
     void scanUserPresets();
     void appendUserRecord (const juce::File&, const LoadedPreset&, const juce::String& key);

@@ -119,10 +119,7 @@ juce::String PresetManager::keyOfFile (const juce::File& file) const
     if (const auto idx = userRecordWithFile (file); idx >= 0)
         return presetList[(size_t) idx].key;
 
-    std::set<juce::String> listedKeys;
-    for (const auto& r : presetList)
-        listedKeys.insert (r.key);
-    return unusedPathKey (PresetFile::relativeKeyPath (file, presetsFolder()), listedKeys);
+    return unusedPathKey (PresetFile::relativeKeyPath (file, presetsFolder()), listedKeys());
 }
 
 bool PresetManager::renamePreset (const juce::String& key, const juce::String& newName)
