@@ -1,0 +1,74 @@
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <pthread.h>
+#include <time.h>
+
+// How reading outside input grows with the input, and whether it fits a small stack. Both look only
+// at the reading thread itself, so a busy machine changes neither answer.
+
+namespace inputcost
+{
+
+/** The most work at 4n may cost against work at n: about 4 when the cost is linear, 16 when it is
+    quadratic, with room on either side for caches and the allocator. */
+constexpr double linearGrowthLimit = 8.0;
+
+/** The stack of the main thread of a Windows host. */
+constexpr size_t smallStackBytes = 1u << 20;
+
+inline double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+/** The CPU time this thread spends in `work`: the least of a few runs, which leaves out the runs
+    another process's interrupts or a cold cache made longer. */
+inline double leastCpuSeconds (const std::function<void()>& work, int runs = 3)
+{
+    double least = 0.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        const auto start = threadCpuSeconds();
+        work();
+        const auto spent = threadCpuSeconds() - start;
+        least = i == 0 ? spent : std::min (least, spent);
+    }
+    return least;
+}
+
+/** How much more reading an input of size 4n costs than one of size n. `prepare` makes the input of
+    a given size, outside the time measured, and returns the work that reads it. */
+inline double growthFromNTo4N (const std::function<std::function<void()> (int)>& prepare, int n)
+{
+    const auto small = prepare (n);
+    const auto large = prepare (4 * n);
+    return leastCpuSeconds (large) / std::max (leastCpuSeconds (small), 1.0e-9);
+}
+
+/** Runs `work` on a thread with a stack of `bytes` and waits for it: work that recurses once per
+    level of its input's nesting overflows it and takes the test program down. False when no such
+    thread could be made. */
+inline bool runOnStackOf (size_t bytes, std::function<void()> work)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init (&attributes);
+    pthread_attr_setstacksize (&attributes, bytes);
+
+    pthread_t thread;
+    const auto entry = [] (void* w) -> void*
+    {
+        (*static_cast<std::function<void()>*> (w))();
+        return nullptr;
+    };
+    const auto made = pthread_create (&thread, &attributes, entry, &work) == 0;
+    if (made)
+        pthread_join (thread, nullptr);
+    pthread_attr_destroy (&attributes);
+    return made;
+}
+
+} // namespace inputcost
