@@ -17,20 +17,6 @@ juce::XmlElement* firstChildNamedIgnoringCase (const juce::XmlElement& root, con
     return nullptr;
 }
 
-// The framework's tree keeps every copy of an attribute an element repeats: reads take the first,
-// but writing keeps the last, so a value would change on the next save. Only the first is kept.
-juce::ValueTree withFirstOfEachProperty (const juce::ValueTree& tree, const juce::Identifier& type)
-{
-    juce::ValueTree kept { type };
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-        if (const auto name = tree.getPropertyName (i); ! kept.hasProperty (name))
-            kept.setProperty (name, tree[name], nullptr);
-
-    for (const auto& child : tree)
-        kept.appendChild (withFirstOfEachProperty (child, child.getType()), nullptr);
-
-    return kept;
-}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> PresetFile::createPresetXml (const PresetMetadata& m,
@@ -64,7 +50,7 @@ std::optional<LoadedPreset> PresetFile::readPresetFile (const juce::File& file, 
     if (! text.has_value())
         return std::nullopt;
 
-    const auto root = juce::parseXML (*text);
+    const auto root = parseOutsideXml (*text);
     if (root == nullptr)
         return std::nullopt;
 
@@ -98,11 +84,15 @@ std::optional<LoadedPreset> PresetFile::parsePresetXml (const juce::XmlElement& 
 
 juce::ValueTree PresetFile::stateTreeFrom (const juce::XmlElement& element, const juce::String& stateType)
 {
-    const auto tree = juce::ValueTree::fromXml (element);
-    if (! tree.isValid())
-        return tree;
+    // A root spelt in another case is read, but the tree takes the state's own type name.
+    if (element.getTagName() != stateType)
+    {
+        juce::XmlElement renamed (element);
+        renamed.setTagName (stateType);
+        return juce::ValueTree::fromXml (renamed);
+    }
 
-    return withFirstOfEachProperty (tree, stateType);
+    return juce::ValueTree::fromXml (element);
 }
 
 PresetMetadata PresetFile::readPresetMetadata (const juce::XmlElement& root)

@@ -52,8 +52,8 @@ struct PresetFile
     static PresetMetadata readPresetMetadata (const juce::XmlElement& root);
 
     /** The tree of a state element, typed exactly stateType however the element's name is spelt:
-        the parameter tree only takes a state of its own type. Of an attribute repeated in any
-        element only the first is taken, the value reads give, so saving writes that value back.
+        the parameter tree only takes a state of its own type. (Of an attribute an element repeats,
+        the reader keeps only the first, the value reads give, so saving writes that value back.)
     */
     static juce::ValueTree stateTreeFrom (const juce::XmlElement& element, const juce::String& stateType);
 

@@ -22,6 +22,9 @@ std::optional<juce::String> decodeText (const void* data, size_t numBytes)
     if (numBytes == 0)
         return juce::String();
 
+    if (numBytes > largestOutsideDocument)
+        return std::nullopt;
+
     const auto* bytes = static_cast<const char*> (data);
 
     // UTF-16 is converted by the framework unit by unit and cannot leave the buffer.
@@ -44,10 +47,18 @@ std::optional<juce::String> decodeText (const void* data, size_t numBytes)
 std::optional<juce::String> readTextFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) largestOutsideDocument || ! file.loadFileAsData (bytes))
         return std::nullopt;
 
     return decodeText (bytes.getData(), bytes.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> parseOutsideXml (const juce::String& text)
+{
+    if (text.contains ("<!DOCTYPE"))
+        return {};
+
+    return juce::parseXML (text);
 }
 
 } // namespace korva

@@ -17,14 +17,27 @@ namespace korva
 */
 bool isValidUtf8 (const void* data, size_t numBytes);
 
+/** The most bytes a document from outside may have. What the plug-in writes (a project's state,
+    a preset, its settings) is a few kilobytes; a document of megabytes is none of those, and
+    reading it would only hold the host and fill its memory.
+*/
+constexpr size_t largestOutsideDocument = 4u << 20;
+
 /** Text from bytes that came from outside: a file, or a host's project.
 
     UTF-8 (a leading byte-order mark is dropped) or UTF-16 with its byte-order mark. Bytes that
-    are not valid UTF-8 by the rule above give nothing.
+    are not valid UTF-8 by the rule above, or more of them than largestOutsideDocument, give nothing.
 */
 std::optional<juce::String> decodeText (const void* data, size_t numBytes);
 
-/** A whole file as text by the rules above; nothing for a missing or unreadable file as well. */
+/** A whole file as text by the rules above; nothing for a missing or unreadable file as well, and
+    a file too large is not loaded at all. */
 std::optional<juce::String> readTextFile (const juce::File&);
+
+/** A document from outside, parsed: nothing when the framework cannot read it, or when it declares
+    a document type. The plug-in never writes one, and its declarations are where entities live
+    that refer to themselves or expand to gigabytes.
+*/
+std::unique_ptr<juce::XmlElement> parseOutsideXml (const juce::String& text);
 
 } // namespace korva

@@ -121,7 +121,7 @@ static std::unique_ptr<juce::XmlElement> xmlFromChunk (const void* data, int siz
     if (! text.has_value())
         return {};
 
-    return juce::parseXML (*text);
+    return korva::parseOutsideXml (*text);
 }
 
 void KorvaLabAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -11,9 +11,14 @@
 namespace inputcost
 {
 
-/** The most work at 4n may cost against work at n: about 4 when the cost is linear, 16 when it is
-    quadratic, with room on either side for caches and the allocator. */
-constexpr double linearGrowthLimit = 8.0;
+/** The most work at 4n may cost against work at n. Linear work costs about 4 times as much, more
+    where the larger input no longer fits the caches another process shares; quadratic work costs
+    close to 16 times as much once the quadratic part is most of it. */
+constexpr double linearGrowthLimit = 10.0;
+
+/** How many times a measurement runs its work; it keeps the least time. Work that must read a new
+    input every run makes this many. */
+constexpr int measuredRuns = 5;
 
 /** The stack of the main thread of a Windows host. */
 constexpr size_t smallStackBytes = 1u << 20;
@@ -27,7 +32,7 @@ inline double threadCpuSeconds()
 
 /** The CPU time this thread spends in `work`: the least of a few runs, which leaves out the runs
     another process's interrupts or a cold cache made longer. */
-inline double leastCpuSeconds (const std::function<void()>& work, int runs = 3)
+inline double leastCpuSeconds (const std::function<void()>& work, int runs = measuredRuns)
 {
     double least = 0.0;
     for (int i = 0; i < runs; ++i)

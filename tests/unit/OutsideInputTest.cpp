@@ -1,0 +1,270 @@
+// Projects, preset files and settings files come from outside: another program, a damaged disk, a
+// file passed around. Whatever their shape, reading them ends, on the small stack of a Windows
+// host's main thread as well, in time about linear in their size, and a document that cannot be read
+// changes nothing.
+#include "PresetTestSupport.h"
+#include "support/InputCost.h"
+
+#include "editor/UiSettingsFile.h"
+#include "presets/PresetFile.h"
+#include "processor/PluginProcessor.h"
+
+using namespace korva;
+using korva::test::ScopedUserDataFolder;
+using korva::test::writeText;
+
+namespace
+{
+juce::String repeated (const juce::String& text, int times)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < times; ++i)
+        out << text;
+    return out.toUTF8();
+}
+
+// A chunk in the framework's binary XML form, whatever the text holds.
+juce::MemoryBlock chunkOfText (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String presetAround (const juce::String& params, const juce::String& extraAttributes = {})
+{
+    return "<KorvaPreset format=\"1\" uuid=\"u\" name=\"n\" " + extraAttributes + ">" + params + "</KorvaPreset>";
+}
+
+const juce::String someParams = "<PARAMS><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>";
+
+// The string pool keeps names no longer used until it next looks for them: every run of a
+// measurement starts from a pool as small as the one before, as a host's would after one document.
+void forgetNames()
+{
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
+
+// Documents of each shape, by their size n.
+juce::String deeplyNested (int depth)
+{
+    return "<PARAMS>" + repeated ("<a>", depth) + repeated ("</a>", depth) + "</PARAMS>";
+}
+
+juce::String manyAttributes (int n)
+{
+    juce::MemoryOutputStream out;
+    out << "<PARAMS";
+    for (int i = 0; i < n; ++i)
+        out << " a" << i << "=\"" << i << "\"";
+    out << "/>";
+    return out.toUTF8();
+}
+
+juce::String manyEscapes (int n)
+{
+    return "<PARAMS macro=\"" + repeated ("&quot;", n) + "\"/>";
+}
+
+// Names the string pool has not seen, each sorted before the one before it.
+juce::String manyDescendingNames (int n)
+{
+    const auto salt = juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+    juce::MemoryOutputStream out;
+    out << "<PARAMS>";
+    for (int i = n; --i >= 0;)
+        out << "<n" << salt << juce::String (i).paddedLeft ('0', 6) << "/>";
+    out << "</PARAMS>";
+    return out.toUTF8();
+}
+
+// An entity of 10n characters, used n times.
+juce::String expandingEntity (int n)
+{
+    return "<?xml version=\"1.0\"?><!DOCTYPE PARAMS [<!ENTITY e \"" + repeated ("x", 10 * n) + "\">]>"
+         + "<PARAMS>" + repeated ("&e;", n) + "</PARAMS>";
+}
+
+class OutsideInput : public ::testing::Test
+{
+protected:
+    juce::MemoryBlock savedState()
+    {
+        juce::MemoryBlock block;
+        processor().getStateInformation (block);
+        return block;
+    }
+
+    void restore (const juce::String& text)
+    {
+        const auto chunk = chunkOfText (text);
+        processor().setStateInformation (chunk.getData(), (int) chunk.getSize());
+    }
+
+    std::optional<LoadedPreset> readPreset (const juce::String& text)
+    {
+        const auto file = userData.getRoot().getChildFile ("outside.preset");
+        writeText (file, text);
+        return PresetFile::readPresetFile (file, "PARAMS");
+    }
+
+    // The processor is made on the test's own thread: it is then only used on a thread of a small stack.
+    KorvaLabAudioProcessor& processor()
+    {
+        if (made == nullptr)
+        {
+            made = std::make_unique<KorvaLabAudioProcessor>();
+            made->parameters.getParameter ("mix")->setValueNotifyingHost (0.8f);
+        }
+        return *made;
+    }
+
+    ScopedUserDataFolder userData;
+    std::unique_ptr<KorvaLabAudioProcessor> made;
+};
+} // namespace
+
+// A document that cannot be read changes nothing, and reading it ends, on a small stack too.
+TEST_F (OutsideInput, DocumentsThatCannotBeReadChangeNothing)
+{
+    const struct
+    {
+        const char* what;
+        juce::String prolog, params;
+    } cases[] {
+        { "nested 40,000 deep", {}, deeplyNested (40000) },
+        { "markup behind 40,000 ampersands", {}, "<PARAMS>" + repeated ("&<a>", 40000) + ";</PARAMS>" },
+        { "an entity that refers to itself", "<!DOCTYPE PARAMS [<!ENTITY a \"x&a;\">]>", "<PARAMS macro=\"&a;\">&a;</PARAMS>" },
+        { "parameter entities", "<!DOCTYPE PARAMS [<!ENTITY % p \"<!ENTITY a '%p;'>\"> %p;]>", "<PARAMS>&a;</PARAMS>" },
+        { "a harmless document type", "<?xml version=\"1.0\"?><!DOCTYPE PARAMS [<!ENTITY a \"x\">]>", someParams },
+        { "a document type after a comment", "<!-- c --><!DOCTYPE PARAMS>", someParams },
+    };
+
+    processor();
+    const auto before = savedState();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto ran = inputcost::runOnStackOf (inputcost::smallStackBytes, [&]
+        {
+            restore (c.prolog + c.params);
+            EXPECT_EQ (savedState(), before);
+            EXPECT_FALSE (readPreset (c.prolog + presetAround (c.params)).has_value());
+        });
+        EXPECT_TRUE (ran);
+    }
+}
+
+TEST_F (OutsideInput, ASettingsFileNestedDeeplyGivesDefaultsAndIsKept)
+{
+    const auto text = repeated ("[", 60000) + repeated ("]", 60000);
+    writeText (getUiSettingsFile(), text);
+
+    juce::var settings;
+    EXPECT_TRUE (inputcost::runOnStackOf (inputcost::smallStackBytes, [&] { settings = loadUiSettings(); }));
+    ASSERT_NE (settings.getDynamicObject(), nullptr);
+    EXPECT_EQ (settings.getDynamicObject()->getProperties().size(), 0);
+    EXPECT_EQ (getUiSettingsFile().loadFileAsString(), text);
+}
+
+// What the system writes reads as before, however deeply the system's own elements sit.
+TEST_F (OutsideInput, OwnDocumentsStillRead)
+{
+    const auto preset = readPreset (presetAround ("<PARAMS><PARAM id=\"gain\" value=\"0.25\"/>"
+                                                  "<extra><deeper><deepest a=\"1\"/></deeper></extra></PARAMS>",
+                                                  "category=\"A &amp; B\" description=\"Rock & roll; loud\""));
+    ASSERT_TRUE (preset.has_value());
+    EXPECT_EQ (preset->metadata.category, "A & B");
+    EXPECT_EQ (preset->metadata.description, "Rock & roll; loud"); // an ampersand before no name is text
+    EXPECT_EQ (preset->state.getChildWithName ("extra").getChild (0).getChild (0)["a"].toString(), "1");
+}
+
+// Reading grows about linearly with the input: 4 times the input may cost about 4 times as much,
+// never 16 times, as it did where each piece read walked all the ones before it.
+TEST_F (OutsideInput, ReadingAChunkOrPresetFileGrowsLinearlyWithItsSize)
+{
+    const struct
+    {
+        const char* what;
+        std::function<juce::String (int)> document;
+        int n;
+    } shapes[] {
+        { "many attributes on one element", manyAttributes, 8000 },
+        { "many escaped characters in one value", manyEscapes, 40000 },
+        { "many names new to the string pool", manyDescendingNames, 20000 },
+        { "an entity used many times", expandingEntity, 1300 },
+    };
+
+    const auto usual = savedState();
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE (shape.what);
+        // A new document for every run: names the pool holds already from the run before cost less.
+        const auto restoring = [&] (int n)
+        {
+            auto chunks = std::make_shared<std::vector<juce::MemoryBlock>>();
+            for (int run = 0; run < inputcost::measuredRuns; ++run)
+                chunks->push_back (chunkOfText (shape.document (n)));
+            // Each run also restores the usual state, so that it pays for dropping its own tree, not
+            // for dropping the one the run before left.
+            return std::function<void()> ([this, chunks, usual]
+            {
+                const auto chunk = chunks->back();
+                chunks->pop_back();
+                processor().setStateInformation (chunk.getData(), (int) chunk.getSize());
+                processor().setStateInformation (usual.getData(), (int) usual.getSize());
+                forgetNames();
+            });
+        };
+        EXPECT_LT (inputcost::growthFromNTo4N (restoring, shape.n), inputcost::linearGrowthLimit);
+
+        const auto reading = [&] (int n)
+        {
+            auto files = std::make_shared<juce::Array<juce::File>>();
+            for (int run = 0; run < inputcost::measuredRuns; ++run)
+            {
+                files->add (userData.getRoot().getChildFile ("grows" + juce::String (n) + "-" + juce::String (run) + ".preset"));
+                // A document type goes before the preset's own root.
+                const auto document = shape.document (n);
+                const auto params = document.indexOf ("<PARAMS");
+                writeText (files->getLast(), document.substring (0, params) + presetAround (document.substring (params)));
+            }
+            return std::function<void()> ([files]
+            {
+                PresetFile::readPresetFile (files->removeAndReturn (files->size() - 1), "PARAMS");
+                forgetNames();
+            });
+        };
+        EXPECT_LT (inputcost::growthFromNTo4N (reading, shape.n), inputcost::linearGrowthLimit);
+    }
+}
+
+TEST_F (OutsideInput, ReadingTheSettingsFileGrowsLinearlyWithItsKeys)
+{
+    // Keys new to the string pool in every run, as in a file read for the first time.
+    const auto reading = [] (int n)
+    {
+        auto files = std::make_shared<juce::Array<juce::File>>();
+        for (int run = 0; run < inputcost::measuredRuns; ++run)
+        {
+            const auto salt = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+            juce::MemoryOutputStream out;
+            out << "{";
+            for (int i = n; --i >= 0;)
+                out << (i + 1 < n ? "," : "") << "\"key" << salt << juce::String (i).paddedLeft ('0', 8) << "\":" << i;
+            out << "}";
+            files->add (getUiSettingsFile().getSiblingFile ("settings-" + salt));
+            writeText (files->getLast(), out.toUTF8());
+        }
+        return std::function<void()> ([files]
+        {
+            files->removeAndReturn (files->size() - 1).moveFileTo (getUiSettingsFile());
+            loadUiSettings();
+            forgetNames();
+        });
+    };
+    EXPECT_LT (inputcost::growthFromNTo4N (reading, 20000), inputcost::linearGrowthLimit);
+}
