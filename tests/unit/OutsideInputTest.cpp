@@ -194,7 +194,7 @@ TEST_F (OutsideInput, ReadingAChunkOrPresetFileGrowsLinearlyWithItsSize)
     } shapes[] {
         { "many attributes on one element", manyAttributes, 8000 },
         { "many escaped characters in one value", manyEscapes, 40000 },
-        { "many names new to the string pool", manyDescendingNames, 20000 },
+        { "many names new to the string pool", manyDescendingNames, 40000 },
         { "an entity used many times", expandingEntity, 1300 },
     };
 
