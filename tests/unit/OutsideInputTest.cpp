@@ -268,3 +268,16 @@ TEST_F (OutsideInput, ReadingTheSettingsFileGrowsLinearlyWithItsKeys)
     };
     EXPECT_LT (inputcost::growthFromNTo4N (reading, 20000), inputcost::linearGrowthLimit);
 }
+
+// Names are found by an index now; a name given twice still keeps its place and its last value.
+TEST_F (OutsideInput, ARepeatedSettingsKeyKeepsItsPlaceAndLastValue)
+{
+    writeText (getUiSettingsFile(), R"({"theme": "dark", "accent": 3, "theme": "white"})");
+    const auto loaded = loadUiSettings();
+    const auto* settings = loaded.getDynamicObject();
+    ASSERT_NE (settings, nullptr);
+    ASSERT_EQ (settings->getProperties().size(), 2);
+    EXPECT_EQ (settings->getProperties().getName (0).toString(), "theme");
+    EXPECT_EQ (settings->getProperty ("theme").toString(), "white");
+    EXPECT_EQ ((int) settings->getProperty ("accent"), 3);
+}
