@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RealtimeCheck.h"
+
 #include <algorithm>
 #include <functional>
 #include <pthread.h>
@@ -46,11 +48,22 @@ inline double leastCpuSeconds (const std::function<void()>& work, int runs = mea
 }
 
 /** How much more reading an input of size 4n costs than one of size n. `prepare` makes the input of
-    a given size, outside the time measured, and returns the work that reads it. */
+    a given size, outside the time measured, and returns the work that reads it.
+
+    A sanitizer's allocator and checks change what every step costs, so there the work runs once at
+    each size, for the sanitizer to check it, and nothing is measured: the answer is 0. */
 inline double growthFromNTo4N (const std::function<std::function<void()> (int)>& prepare, int n)
 {
     const auto small = prepare (n);
     const auto large = prepare (4 * n);
+
+    if (! rtcheck::isAvailable())
+    {
+        small();
+        large();
+        return 0.0;
+    }
+
     return leastCpuSeconds (large) / std::max (leastCpuSeconds (small), 1.0e-9);
 }
 
