@@ -137,11 +137,23 @@ juce::String PresetFile::joinTags (const juce::StringArray& tags)
 
 juce::StringArray PresetFile::parseTagList (const juce::String& text)
 {
+    // One pass, keeping only what is left after trimming: dropping empty items from a full list
+    // afterwards moves the rest of the list for each one, and a file may hold any number of them.
     juce::StringArray tags;
-    tags.addTokens (text, ",", {});
-    tags.trim();
-    tags.removeEmptyStrings();
-    return tags;
+    for (auto item = text.getCharPointer();; ++item)
+    {
+        auto end = item;
+        while (! end.isEmpty() && *end != ',')
+            ++end;
+
+        if (const auto tag = juce::String (item, end).trim(); tag.isNotEmpty())
+            tags.add (tag);
+
+        if (end.isEmpty())
+            return tags;
+
+        item = end;
+    }
 }
 
 juce::String PresetFile::createUuidString()

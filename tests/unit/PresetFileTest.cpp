@@ -3,6 +3,7 @@
 #include "presets/AtomicFile.h"
 #include "presets/FavouritesFile.h"
 #include "presets/PresetFile.h"
+#include "support/InputCost.h"
 #include "support/RealtimeCheck.h"
 
 #include <regex>
@@ -131,7 +132,27 @@ TEST (PresetFile, TagListsAreSplitTrimmedAndJoinedWithoutBlanks)
     EXPECT_EQ (PresetFile::parseTagList (" warm , ,dark"), juce::StringArray ({ "warm", "dark" }));
     EXPECT_EQ (PresetFile::parseTagList ("a, b,,c "), juce::StringArray ({ "a", "b", "c" }));
     EXPECT_TRUE (PresetFile::parseTagList ("").isEmpty());
+    EXPECT_TRUE (PresetFile::parseTagList (" , ,\t,").isEmpty());
+    EXPECT_EQ (PresetFile::parseTagList (",deep bass,\r\n dark\t,solo"), juce::StringArray ({ "deep bass", "dark", "solo" }));
     EXPECT_EQ (PresetFile::joinTags ({ " warm", "", "  ", "dark " }), "warm,dark");
+}
+
+// A file's tags attribute can hold anything: reading it costs in step with its length, also when
+// most of it is empty items ahead of the real ones.
+TEST (PresetFile, TagListsAreReadInTimeLinearInTheirLength)
+{
+    const auto emptiesThenTags = [] (int n)
+    {
+        return juce::String::repeatedString (" ,", n) + juce::String::repeatedString ("a,", n);
+    };
+
+    const auto growth = inputcost::growthFromNTo4N ([&] (int n)
+    {
+        return [text = emptiesThenTags (n)] { EXPECT_EQ (PresetFile::parseTagList (text).size(), text.length() / 4); };
+    }, 10000);
+
+    EXPECT_LT (growth, inputcost::linearGrowthLimit);
+    EXPECT_EQ (PresetFile::parseTagList (emptiesThenTags (2)), juce::StringArray ({ "a", "a" }));
 }
 
 TEST (PresetFile, WrittenDocumentReadsBackWithSameMetadataAndState)
