@@ -2,6 +2,7 @@
 
 #include "presets/FavouritesFile.h"
 #include "presets/UserPresetKeys.h"
+#include "support/InputCost.h"
 
 #include <algorithm>
 #include <numeric>
@@ -115,6 +116,37 @@ TEST (PresetKeys, ASharedUuidStaysWithTheSameFileWhateverOrderTheFilesAreFoundIn
                 EXPECT_EQ (keys[j], juce::String (c.keys[order[j]])) << found[j].relativePath;
         } while (std::next_permutation (order.begin(), order.end()));
     }
+}
+
+// A backslash is an ordinary character in a Linux file name, so the file a\b.preset and the file
+// b.preset in the folder a have one path key; numbering them must cost in step with their number.
+TEST (PresetKeys, ManyFilesWithOnePathKeyAreNumberedInTimeLinearInTheirNumber)
+{
+    const FoundUserPreset collider { "a\\b.preset", "" };
+
+    const auto growth = inputcost::growthFromNTo4N ([&] (int n)
+    {
+        return [found = std::vector<FoundUserPreset> ((size_t) n, collider)]
+        { EXPECT_EQ (makeUserPresetKeys (found, {}).size(), found.size()); };
+    }, 500);
+
+    EXPECT_LT (growth, inputcost::linearGrowthLimit);
+
+    // The numbers skip those that other files carry as their uuid, and no key is given twice.
+    auto found = std::vector<FoundUserPreset> (4, collider);
+    found.push_back ({ "x.preset", "user:a\\b.preset#2" });
+    found.push_back ({ "y.preset", "user:a\\b.preset#4" });
+    found.push_back ({ "z.preset", "user:a\\b.preset" });
+
+    auto keys = makeUserPresetKeys (found, { "user:a\\b.preset#5" });
+    EXPECT_EQ (keys[4], "user:a\\b.preset#2");
+    EXPECT_EQ (keys[5], "user:a\\b.preset#4");
+    EXPECT_EQ (keys[6], "user:a\\b.preset");
+
+    keys.resize (4);
+    std::sort (keys.begin(), keys.end());
+    EXPECT_EQ (keys, (std::vector<juce::String> { "user:a\\b.preset#3", "user:a\\b.preset#6",
+                                                  "user:a\\b.preset#7", "user:a\\b.preset#8" }));
 }
 
 // Two files with one uuid (a copy made in a file manager) are two presets: every operation on the
