@@ -1,6 +1,7 @@
 #include "presets/PresetFile.h"
 
 #include "presets/AtomicFile.h"
+#include "presets/FolderWalk.h"
 #include "presets/TextDecoding.h"
 
 namespace korva
@@ -192,12 +193,10 @@ juce::File PresetFile::fileInFolder (const juce::File& folder, const juce::Strin
 
 juce::Array<juce::File> PresetFile::findPresetFiles (const juce::File& folder)
 {
-    if (! folder.isDirectory())
-        return {};
-
-    // Cycles through symbolic links would otherwise make the scan endless.
-    return folder.findChildFiles (juce::File::findFiles, true, juce::String ("*.") + extension,
-                                  juce::File::FollowSymlinks::noCycles);
+    // Users link folders of presets in, so links are followed; the framework's own guard against
+    // link cycles compares the paths it came by, which never repeat on a cycle, and enters a folder
+    // again for every path that leads to it.
+    return findFilesEnteringEachFolderOnce (folder, juce::String ("*.") + extension);
 }
 
 juce::String PresetFile::folderCategory (const juce::File& file, const juce::File& presetsFolder)

@@ -245,6 +245,24 @@ TEST (PresetFile, LegalNamesNeverHoldPathSeparators)
 
 // A name pasted into the save dialog may be megabytes long; only as much as a file name can hold
 // is ever read (this once took minutes on the message thread, freezing the host).
+// Without links the search finds what the framework's recursive search finds, in its order: the
+// order of equal names in the list and of the keys of copies follows it.
+TEST (PresetFile, PresetSearchMatchesTheFrameworksSearchWithoutLinks)
+{
+    ScopedUserDataFolder folder;
+    const auto root = folder.getRoot().getChildFile ("Tree");
+    for (const auto* path : { "a.preset", ".hidden.preset", "b.PRESET", "c.preset.bak", "notes.txt", "z/deep/er/d.preset",
+                              "z/e.preset", ".dot/f.preset", "dir.preset/g.preset", "m/n.preset", "m/o/p.preset",
+                              "q r/s t.preset", "empty/.keep" })
+        writeText (root.getChildFile (path), "x");
+
+    const auto frameworks = root.findChildFiles (juce::File::findFiles, true, "*.preset", juce::File::FollowSymlinks::no);
+    EXPECT_EQ (frameworks.size(), 9);
+    EXPECT_EQ (PresetFile::findPresetFiles (root), frameworks);
+    EXPECT_TRUE (PresetFile::findPresetFiles (root.getChildFile ("a.preset")).isEmpty());
+    EXPECT_TRUE (PresetFile::findPresetFiles (root.getChildFile ("missing")).isEmpty());
+}
+
 TEST (PresetFile, LongPastedNamesAreBoundedBeforeTheyAreCleaned)
 {
     const auto many = [] (const char* text, int times) { return juce::String::repeatedString (text, times); };

@@ -194,6 +194,68 @@ TEST_F (PresetList, ACopyWithTheSameUuidIsAPresetOfItsOwn)
     EXPECT_EQ (listedKeys(), juce::StringArray ("u-pad", copyKey));
 }
 
+// Folders linked into the Presets folder are searched, each once however many links lead to it.
+TEST_F (PresetList, LinksThatDoubleAtEveryLevelListEachPresetOnce)
+{
+    // A library kept elsewhere, linked in: every level holds one preset and two links to the next.
+    constexpr int levels = 12;
+    const auto level = [this] (int i) { return userData.getRoot().getChildFile ("Library/level" + juce::String (i)); };
+
+    juce::StringArray expected { "Kit" };
+    for (int i = 0; i < levels; ++i)
+    {
+        expected.add ("L" + juce::String (i));
+        writeText (level (i).getChildFile (expected[i + 1] + ".preset"), wrappedPreset ("", expected[i + 1], ""));
+    }
+    for (int i = 0; i + 1 < levels; ++i)
+        for (const auto* link : { "a", "b" })
+            ASSERT_TRUE (level (i + 1).createSymbolicLink (level (i).getChildFile (link), true));
+
+    writeText (presetFile ("Own/Kit.preset"), wrappedPreset ("", "Kit", ""));
+    ASSERT_TRUE (level (0).createSymbolicLink (presetFile ("Library"), true));
+    ASSERT_TRUE (presetFile ("Own").createSymbolicLink (presetFile ("Also Own"), true));
+
+    makeManager();
+
+    juce::StringArray names;
+    for (const auto& r : manager->getPresetList())
+        names.add (r.name);
+    names.sort (true);
+    expected.sort (true);
+    EXPECT_EQ (names, expected);
+
+    // A folder inside the Presets folder is listed at its own path, never through a link to it.
+    EXPECT_GE (manager->indexOfKey ("user:Own\\Kit.preset"), 0);
+}
+
+TEST_F (PresetList, FoldersLinkingToThemselvesAndTheirParentsAreSearchedOnce)
+{
+    const auto link = [] (const juce::File& from, const juce::String& to)
+    {
+        ASSERT_TRUE (juce::File::createSymbolicLink (from, to, true));
+    };
+
+    // Inside the Presets folder, links written relative to the folder holding them...
+    writeText (presetFile ("Top.preset"), wrappedPreset ("", "Top", ""));
+    writeText (presetFile ("Loop/Inner.preset"), wrappedPreset ("", "Inner", ""));
+    for (const auto* name : { "self", "again" })
+        link (presetFile ("Loop").getChildFile (name), ".");
+    link (presetFile ("Loop/up"), "..");
+
+    // ...and a folder linked in from elsewhere whose links name it by its own full path, which is
+    // never the path the search came by.
+    const auto elsewhere = userData.getRoot().getChildFile ("Elsewhere");
+    writeText (elsewhere.getChildFile ("Outer.preset"), wrappedPreset ("", "Outer", ""));
+    for (const auto* name : { "self", "again" })
+        link (elsewhere.getChildFile (name), elsewhere.getFullPathName());
+    link (elsewhere.getChildFile ("up"), userData.getRoot().getFullPathName());
+    link (presetFile ("Linked"), elsewhere.getFullPathName());
+
+    makeManager();
+
+    EXPECT_EQ (listedKeys(), juce::StringArray ({ "user:Top.preset", "user:Linked\\Outer.preset", "user:Loop\\Inner.preset" }));
+}
+
 TEST_F (PresetList, NamesEqualIgnoringCaseKeepTheProvidersOrder)
 {
     makeManager ({ factoryPreset ("first", "bass", "C", processor.stateXmlWith ("gain", 0.1)),
