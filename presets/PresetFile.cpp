@@ -1,6 +1,7 @@
 #include "presets/PresetFile.h"
 
 #include "presets/AtomicFile.h"
+#include "presets/FolderWalk.h"
 #include "presets/TextDecoding.h"
 
 namespace korva
@@ -127,11 +128,23 @@ juce::String PresetFile::joinTags (const juce::StringArray& tags)
 
 juce::StringArray PresetFile::parseTagList (const juce::String& text)
 {
+    // One pass, keeping only what is left after trimming: dropping empty items from a full list
+    // afterwards moves the rest of the list for each one, and a file may hold any number of them.
     juce::StringArray tags;
-    tags.addTokens (text, ",", {});
-    tags.trim();
-    tags.removeEmptyStrings();
-    return tags;
+    for (auto item = text.getCharPointer();; ++item)
+    {
+        auto end = item;
+        while (! end.isEmpty() && *end != ',')
+            ++end;
+
+        if (const auto tag = juce::String (item, end).trim(); tag.isNotEmpty())
+            tags.add (tag);
+
+        if (end.isEmpty())
+            return tags;
+
+        item = end;
+    }
 }
 
 juce::String PresetFile::createUuidString()
@@ -170,12 +183,10 @@ juce::File PresetFile::fileInFolder (const juce::File& folder, const juce::Strin
 
 juce::Array<juce::File> PresetFile::findPresetFiles (const juce::File& folder)
 {
-    if (! folder.isDirectory())
-        return {};
-
-    // Cycles through symbolic links would otherwise make the scan endless.
-    return folder.findChildFiles (juce::File::findFiles, true, juce::String ("*.") + extension,
-                                  juce::File::FollowSymlinks::noCycles);
+    // Users link folders of presets in, so links are followed; the framework's own guard against
+    // link cycles compares the paths it came by, which never repeat on a cycle, and enters a folder
+    // again for every path that leads to it.
+    return findFilesEnteringEachFolderOnce (folder, juce::String ("*.") + extension);
 }
 
 juce::String PresetFile::folderCategory (const juce::File& file, const juce::File& presetsFolder)

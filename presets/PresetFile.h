@@ -85,7 +85,8 @@ struct PresetFile
     */
     static juce::File fileInFolder (const juce::File& folder, const juce::String& legalName);
 
-    /** Every ".preset" file below a folder, at any depth, hidden ones included. */
+    /** Every ".preset" file below a folder, at any depth, hidden ones included, through links too;
+        each folder is searched once however many links lead to it. */
     static juce::Array<juce::File> findPresetFiles (const juce::File& folder);
 
     /** The category a file without one takes: its folder's name, or empty directly in the root. */

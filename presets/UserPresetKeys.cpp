@@ -1,6 +1,7 @@
 #include "presets/UserPresetKeys.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 namespace korva
@@ -34,17 +35,27 @@ juce::String pathKeyOf (const juce::String& relativePath)
 {
     return "user:" + relativePath;
 }
+
+/** The first of pathKey, pathKey#2, pathKey#3... from the one numbered counter on that is not in use;
+    counter ends at its number (1 for pathKey itself). */
+juce::String firstUnusedFrom (const juce::String& pathKey, const std::set<juce::String>& keysInUse, int& counter)
+{
+    const auto numbered = [&pathKey] (int n) { return n == 1 ? pathKey : pathKey + "#" + juce::String (n); };
+
+    auto key = numbered (counter);
+    while (keysInUse.count (key) > 0)
+        key = numbered (++counter);
+    return key;
+}
 } // namespace
 
 // A path key can only be in use already when some file's uuid was written to be that very text
-// (a renamed file keeps its former path key as uuid); a counter then tells them apart.
+// (a renamed file keeps its former path key as uuid), or when two paths read the same once joined
+// by backslashes; a counter then tells them apart.
 juce::String unusedPathKey (const juce::String& relativePath, const std::set<juce::String>& keysInUse)
 {
-    const auto pathKey = pathKeyOf (relativePath);
-    auto key = pathKey;
-    for (int n = 2; keysInUse.count (key) > 0; ++n)
-        key = pathKey + "#" + juce::String (n);
-    return key;
+    int counter = 1;
+    return firstUnusedFrom (pathKeyOf (relativePath), keysInUse, counter);
 }
 
 std::vector<juce::String> makeUserPresetKeys (const std::vector<FoundUserPreset>& found,
@@ -60,12 +71,19 @@ std::vector<juce::String> makeUserPresetKeys (const std::vector<FoundUserPreset>
         if (found[i].uuid.isNotEmpty() && keysInUse.insert (found[i].uuid).second)
             keys[i] = found[i].uuid;
 
+    // Keys in use only ever grow from here, so the numbers below the last one a path key was given
+    // are all taken still: each file sharing that path key goes on from there rather than trying
+    // them all again.
+    std::map<juce::String, int> nextCounter;
     for (const auto i : order)
     {
         if (keys[i].isEmpty())
         {
-            keys[i] = unusedPathKey (found[i].relativePath, keysInUse);
+            const auto pathKey = pathKeyOf (found[i].relativePath);
+            auto& counter = nextCounter.try_emplace (pathKey, 1).first->second;
+            keys[i] = firstUnusedFrom (pathKey, keysInUse, counter);
             keysInUse.insert (keys[i]);
+            ++counter;
         }
     }
 

@@ -3,6 +3,7 @@
 #include "presets/AtomicFile.h"
 #include "presets/FavouritesFile.h"
 #include "presets/PresetFile.h"
+#include "support/InputCost.h"
 #include "support/RealtimeCheck.h"
 
 #include <regex>
@@ -131,7 +132,27 @@ TEST (PresetFile, TagListsAreSplitTrimmedAndJoinedWithoutBlanks)
     EXPECT_EQ (PresetFile::parseTagList (" warm , ,dark"), juce::StringArray ({ "warm", "dark" }));
     EXPECT_EQ (PresetFile::parseTagList ("a, b,,c "), juce::StringArray ({ "a", "b", "c" }));
     EXPECT_TRUE (PresetFile::parseTagList ("").isEmpty());
+    EXPECT_TRUE (PresetFile::parseTagList (" , ,\t,").isEmpty());
+    EXPECT_EQ (PresetFile::parseTagList (",deep bass,\r\n dark\t,solo"), juce::StringArray ({ "deep bass", "dark", "solo" }));
     EXPECT_EQ (PresetFile::joinTags ({ " warm", "", "  ", "dark " }), "warm,dark");
+}
+
+// A file's tags attribute can hold anything: reading it costs in step with its length, also when
+// most of it is empty items ahead of the real ones.
+TEST (PresetFile, TagListsAreReadInTimeLinearInTheirLength)
+{
+    const auto emptiesThenTags = [] (int n)
+    {
+        return juce::String::repeatedString (" ,", n) + juce::String::repeatedString ("a,", n);
+    };
+
+    const auto growth = inputcost::growthFromNTo4N ([&] (int n)
+    {
+        return [text = emptiesThenTags (n)] { EXPECT_EQ (PresetFile::parseTagList (text).size(), text.length() / 4); };
+    }, 10000);
+
+    EXPECT_LT (growth, inputcost::linearGrowthLimit);
+    EXPECT_EQ (PresetFile::parseTagList (emptiesThenTags (2)), juce::StringArray ({ "a", "a" }));
 }
 
 TEST (PresetFile, WrittenDocumentReadsBackWithSameMetadataAndState)
@@ -224,6 +245,24 @@ TEST (PresetFile, LegalNamesNeverHoldPathSeparators)
 
 // A name pasted into the save dialog may be megabytes long; only as much as a file name can hold
 // is ever read (this once took minutes on the message thread, freezing the host).
+// Without links the search finds what the framework's recursive search finds, in its order: the
+// order of equal names in the list and of the keys of copies follows it.
+TEST (PresetFile, PresetSearchMatchesTheFrameworksSearchWithoutLinks)
+{
+    ScopedUserDataFolder folder;
+    const auto root = folder.getRoot().getChildFile ("Tree");
+    for (const auto* path : { "a.preset", ".hidden.preset", "b.PRESET", "c.preset.bak", "notes.txt", "z/deep/er/d.preset",
+                              "z/e.preset", ".dot/f.preset", "dir.preset/g.preset", "m/n.preset", "m/o/p.preset",
+                              "q r/s t.preset", "empty/.keep" })
+        writeText (root.getChildFile (path), "x");
+
+    const auto frameworks = root.findChildFiles (juce::File::findFiles, true, "*.preset", juce::File::FollowSymlinks::no);
+    EXPECT_EQ (frameworks.size(), 9);
+    EXPECT_EQ (PresetFile::findPresetFiles (root), frameworks);
+    EXPECT_TRUE (PresetFile::findPresetFiles (root.getChildFile ("a.preset")).isEmpty());
+    EXPECT_TRUE (PresetFile::findPresetFiles (root.getChildFile ("missing")).isEmpty());
+}
+
 TEST (PresetFile, LongPastedNamesAreBoundedBeforeTheyAreCleaned)
 {
     const auto many = [] (const char* text, int times) { return juce::String::repeatedString (text, times); };

@@ -2,6 +2,7 @@
 
 #include "presets/FavouritesFile.h"
 #include "presets/UserPresetKeys.h"
+#include "support/InputCost.h"
 
 #include <algorithm>
 #include <numeric>
@@ -117,6 +118,37 @@ TEST (PresetKeys, ASharedUuidStaysWithTheSameFileWhateverOrderTheFilesAreFoundIn
     }
 }
 
+// A backslash is an ordinary character in a Linux file name, so the file a\b.preset and the file
+// b.preset in the folder a have one path key; numbering them must cost in step with their number.
+TEST (PresetKeys, ManyFilesWithOnePathKeyAreNumberedInTimeLinearInTheirNumber)
+{
+    const FoundUserPreset collider { "a\\b.preset", "" };
+
+    const auto growth = inputcost::growthFromNTo4N ([&] (int n)
+    {
+        return [found = std::vector<FoundUserPreset> ((size_t) n, collider)]
+        { EXPECT_EQ (makeUserPresetKeys (found, {}).size(), found.size()); };
+    }, 500);
+
+    EXPECT_LT (growth, inputcost::linearGrowthLimit);
+
+    // The numbers skip those that other files carry as their uuid, and no key is given twice.
+    auto found = std::vector<FoundUserPreset> (4, collider);
+    found.push_back ({ "x.preset", "user:a\\b.preset#2" });
+    found.push_back ({ "y.preset", "user:a\\b.preset#4" });
+    found.push_back ({ "z.preset", "user:a\\b.preset" });
+
+    auto keys = makeUserPresetKeys (found, { "user:a\\b.preset#5" });
+    EXPECT_EQ (keys[4], "user:a\\b.preset#2");
+    EXPECT_EQ (keys[5], "user:a\\b.preset#4");
+    EXPECT_EQ (keys[6], "user:a\\b.preset");
+
+    keys.resize (4);
+    std::sort (keys.begin(), keys.end());
+    EXPECT_EQ (keys, (std::vector<juce::String> { "user:a\\b.preset#3", "user:a\\b.preset#6",
+                                                  "user:a\\b.preset#7", "user:a\\b.preset#8" }));
+}
+
 // Two files with one uuid (a copy made in a file manager) are two presets: every operation on the
 // copy's row reaches the copy's file, and building the list rewrites neither file.
 TEST_F (PresetList, ACopyWithTheSameUuidIsAPresetOfItsOwn)
@@ -160,6 +192,68 @@ TEST_F (PresetList, ACopyWithTheSameUuidIsAPresetOfItsOwn)
     manager.reset();
     makeManager();
     EXPECT_EQ (listedKeys(), juce::StringArray ("u-pad", copyKey));
+}
+
+// Folders linked into the Presets folder are searched, each once however many links lead to it.
+TEST_F (PresetList, LinksThatDoubleAtEveryLevelListEachPresetOnce)
+{
+    // A library kept elsewhere, linked in: every level holds one preset and two links to the next.
+    constexpr int levels = 12;
+    const auto level = [this] (int i) { return userData.getRoot().getChildFile ("Library/level" + juce::String (i)); };
+
+    juce::StringArray expected { "Kit" };
+    for (int i = 0; i < levels; ++i)
+    {
+        expected.add ("L" + juce::String (i));
+        writeText (level (i).getChildFile (expected[i + 1] + ".preset"), wrappedPreset ("", expected[i + 1], ""));
+    }
+    for (int i = 0; i + 1 < levels; ++i)
+        for (const auto* link : { "a", "b" })
+            ASSERT_TRUE (level (i + 1).createSymbolicLink (level (i).getChildFile (link), true));
+
+    writeText (presetFile ("Own/Kit.preset"), wrappedPreset ("", "Kit", ""));
+    ASSERT_TRUE (level (0).createSymbolicLink (presetFile ("Library"), true));
+    ASSERT_TRUE (presetFile ("Own").createSymbolicLink (presetFile ("Also Own"), true));
+
+    makeManager();
+
+    juce::StringArray names;
+    for (const auto& r : manager->getPresetList())
+        names.add (r.name);
+    names.sort (true);
+    expected.sort (true);
+    EXPECT_EQ (names, expected);
+
+    // A folder inside the Presets folder is listed at its own path, never through a link to it.
+    EXPECT_GE (manager->indexOfKey ("user:Own\\Kit.preset"), 0);
+}
+
+TEST_F (PresetList, FoldersLinkingToThemselvesAndTheirParentsAreSearchedOnce)
+{
+    const auto link = [] (const juce::File& from, const juce::String& to)
+    {
+        ASSERT_TRUE (juce::File::createSymbolicLink (from, to, true));
+    };
+
+    // Inside the Presets folder, links written relative to the folder holding them...
+    writeText (presetFile ("Top.preset"), wrappedPreset ("", "Top", ""));
+    writeText (presetFile ("Loop/Inner.preset"), wrappedPreset ("", "Inner", ""));
+    for (const auto* name : { "self", "again" })
+        link (presetFile ("Loop").getChildFile (name), ".");
+    link (presetFile ("Loop/up"), "..");
+
+    // ...and a folder linked in from elsewhere whose links name it by its own full path, which is
+    // never the path the search came by.
+    const auto elsewhere = userData.getRoot().getChildFile ("Elsewhere");
+    writeText (elsewhere.getChildFile ("Outer.preset"), wrappedPreset ("", "Outer", ""));
+    for (const auto* name : { "self", "again" })
+        link (elsewhere.getChildFile (name), elsewhere.getFullPathName());
+    link (elsewhere.getChildFile ("up"), userData.getRoot().getFullPathName());
+    link (presetFile ("Linked"), elsewhere.getFullPathName());
+
+    makeManager();
+
+    EXPECT_EQ (listedKeys(), juce::StringArray ({ "user:Top.preset", "user:Linked\\Outer.preset", "user:Loop\\Inner.preset" }));
 }
 
 TEST_F (PresetList, NamesEqualIgnoringCaseKeepTheProvidersOrder)
