@@ -1,4 +1,5 @@
-// The window's size in the real web view: the page asks for one height per mode on every start.
+// The window's size in the real web view: the page asks for one height per mode on every start,
+// and the window ends exactly as high as the page, whatever height the settings file held.
 #include "HostWindowFixture.h"
 
 namespace
@@ -43,6 +44,12 @@ protected:
         return (int) evaluate ("innerHeight") == editor.getHeight() && pageFillsWindow();
     }
 
+    void clickModeButton (const char* toMode)
+    {
+        evaluate ("document.getElementById('modeToggle').click(); true");
+        ASSERT_TRUE ((bool) evaluate (juce::String ("document.body.classList.contains('mode-") + toMode + "')"));
+    }
+
     juce::String describe (KorvaLabAudioProcessorEditor& editor)
     {
         return "window " + juce::String (editor.getHeight()) + ", page "
@@ -76,5 +83,25 @@ TEST_F (EditorSize, EveryBootAsksForOneEasyHeightWhicheverAnswerComesFirst)
         closeEditor();
     }
     EXPECT_EQ (heights, std::vector<int> (heights.size(), heights.front()));
+}
+
+TEST_F (EditorSize, AfterAModeSwitchTheWindowIsExactlyThePageWhateverHeightWasStored)
+{
+    // A height the page never asks for: the window opens at it.
+    writeSettings (R"({"tourSeen":true,"editorW":640,"editorH":420})");
+    auto& editor = boot (false);
+
+    clickModeButton ("pro");
+    ASSERT_TRUE (pumpUntil ([&] { return windowIsThePage (editor); })) << describe (editor);
+    const auto proHeight = editor.getHeight();
+    clickModeButton ("easy");
+    ASSERT_TRUE (pumpUntil ([&] { return editor.getHeight() < proHeight && windowIsThePage (editor); })) << describe (editor);
+    ASSERT_NE (editor.getHeight(), 420);
+
+    // A host that keeps its window at the height it opened with (one that never shrinks it below
+    // that) sets the editor to it, as the framework's plug-in wrapper does when the host resizes
+    // the view: the page fills that window rather than leave a band below.
+    editor.setBounds (0, 0, 640, 420);
+    EXPECT_TRUE (pumpUntil ([&] { return windowIsThePage (editor); })) << describe (editor);
 }
 } // namespace
