@@ -22,7 +22,7 @@ let modeSwitching = false;
 let switchTimer = 0;
 let heightsLocked = false;
 let asked = null;  // [width, height] last asked of the editor
-let askedAt = -Infinity;
+let askedRecently = false;  // the window may still be taking the size asked last
 let followTimer = 0;
 let filledTo = 0;  // the height in design pixels the plug-in is stretched to, 0 while it is not
 
@@ -69,8 +69,7 @@ export function measure() {
 }
 
 function windowFollowing() {
-  return asked !== null && (window.innerWidth !== asked[0] || window.innerHeight !== asked[1])
-    && performance.now() - askedAt < FOLLOW_MS;
+  return askedRecently && (window.innerWidth !== asked[0] || window.innerHeight !== asked[1]);
 }
 
 // A window taller than the plug-in is filled by it, not shown with a band of page ground below: the
@@ -130,11 +129,14 @@ export function requestHostSize() {
   const h = measure().h;
   if (!(h >= 1)) return;
   asked = [Math.round(DESIGN_W * userScale), Math.round(h * userScale)];
-  askedAt = performance.now();
+  askedRecently = true;
   fillWindow();
   // A window that never takes the size is filled once its time is up.
   clearTimeout(followTimer);
-  followTimer = setTimeout(applyFit, FOLLOW_MS);
+  followTimer = setTimeout(() => {
+    askedRecently = false;
+    applyFit();
+  }, FOLLOW_MS);
   callNative("setEditorSize", asked[0], asked[1]);
 }
 
