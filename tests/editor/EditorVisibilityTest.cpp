@@ -1,56 +1,12 @@
-// The page runs only while the plug-in window is on screen, on X11 under Xvfb: a plain X window
-// stands in for the host's window, which a host unmaps when the user closes the plug-in window
-// (keeping the editor), as a window manager does when it minimises it.
-#include "EditorFixture.h"
-
-#include <X11/Xlib.h>
+// The page runs only while the plug-in window is on screen: hiding the host's window pauses it.
+#include "HostWindowFixture.h"
 
 namespace
 {
-class EditorVisibility : public EditorFixture
+class EditorVisibility : public HostWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        display = XOpenDisplay (nullptr);
-        ASSERT_NE (display, nullptr);
-        host = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 700, 600, 0, 0, 0);
-        setHostMapped (true);
-    }
-
-    void TearDown() override
-    {
-        if (openedEditor != nullptr)
-            openedEditor->removeFromDesktop();
-        closeEditor();
-        XDestroyWindow (display, host);
-        XCloseDisplay (display);
-        EditorFixture::TearDown();
-    }
-
-    void setHostMapped (bool mapped)
-    {
-        if (mapped)
-            XMapWindow (display, host);
-        else
-            XUnmapWindow (display, host);
-        XSync (display, False);
-    }
-
-    /** Opens the editor inside the host's window, as a plug-in window, and waits for its page. */
-    KorvaLabAudioProcessorEditor& embedEditor()
-    {
-        auto& e = openEditor();
-        e.addToDesktop (0, (void*) host);
-        e.setVisible (true);
-        return e;
-    }
-
     juce::String pageVisibility() { return evaluate ("document.visibilityState").toString(); }
-
-    Display* display = nullptr;
-    Window host = 0;
 };
 
 TEST_F (EditorVisibility, AHiddenHostWindowPausesThePageAndShowingItResumesItUpToDate)

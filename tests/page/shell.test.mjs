@@ -413,6 +413,32 @@ describe("sizing", () => {
     assert.equal(await page.evaluate(() => document.querySelector(".plugin").getBoundingClientRect().width), 832);
   });
 
+  test("the plug-in reaches the lower edge of the window it asked for, also where the scaled height has a fraction", async () => {
+    for (const uiScale of [1, 1.3]) {
+      const { page } = await open(withPanels({ uiScale }));
+      await windowFollowed(page);
+      const [bottom, height] = await page.evaluate(() => [document.querySelector(".plugin").getBoundingClientRect().bottom, innerHeight]);
+      assert.ok(bottom >= height && bottom < height + 1, `at ${uiScale}: ${bottom} in ${height}`);
+    }
+  });
+
+  test("a window kept taller than asked is filled once its time to follow is up; the page still asks for its own height", async () => {
+    // On a held clock: the time to follow is the page's half second, however busy the machine.
+    const { page } = await open({ ...withPanels(), followSize: false, viewport: { width: 640, height: 1200 }, heldClock: true });
+    const bottom = () => page.evaluate(() => document.querySelector(".plugin").getBoundingClientRect().bottom);
+    const [, easyH] = await lastSize(page);
+    assert.ok(easyH < 1200);
+    // Until then the lower edge is the plug-in's own, as while any window catches up.
+    assert.ok(Math.abs(await bottom() - easyH) < 1, String(await bottom()));
+    await page.clock.runFor(500);
+    assert.equal(await bottom(), 1200);
+    await page.evaluate(() => window.__applyMode("pro", false));
+    await page.clock.runFor(600);
+    assert.equal(await bottom(), 1200);
+    await page.evaluate(() => window.__applyMode("easy", false));
+    assert.equal((await lastSize(page))[1], easyH);
+  });
+
   test("a window smaller than asked shrinks the drawing scale, not the request", async () => {
     const { page } = await open({ ...withPanels({ uiScale: 1.3 }), followSize: false, viewport: { width: 700, height: 400 } });
     // Applying the stored mode holds the user scale for half a second, as every mode switch does;

@@ -12,13 +12,19 @@ export const SCALE_STEPS = [
 // Changes of the applied scale smaller than this are ignored: a resize observer reacting to its
 // own zoom change would otherwise oscillate.
 const DEAD_BAND = 0.0015;
-const MODE_SWITCH_HOLD_MS = 500;
+// The time a window gets to take a size asked of it: a mode switch holds the user scale this long at
+// most, and a window that has not taken the asked size by then is the one the page has to fill.
+const FOLLOW_MS = 500;
 
 let userScale = 1;
 let appliedScale = 1;
 let modeSwitching = false;
 let switchTimer = 0;
 let heightsLocked = false;
+let asked = null;  // [width, height] last asked of the editor
+let askedRecently = false;  // the window may still be taking the size asked last
+let followTimer = 0;
+let filledTo = 0;  // the height in design pixels the plug-in is stretched to, 0 while it is not
 
 const root = document.documentElement;
 const plugin = () => document.querySelector(".plugin");
@@ -44,17 +50,45 @@ export function uiZoom() {
   return Number.isFinite(z) && z > 0 ? z : 1;
 }
 
+/** The plug-in's own box: without the stretch that fills a taller window, which is no part of the
+    height the page asks for. */
+function ownRect(el) {
+  if (filledTo === 0) return el.getBoundingClientRect();
+  el.style.minHeight = "";
+  const rect = el.getBoundingClientRect();
+  el.style.minHeight = filledTo + "px";
+  return rect;
+}
+
 /** Rendered zoom and the plug-in's height in design pixels. */
 export function measure() {
   const el = plugin();
-  const rect = el ? el.getBoundingClientRect() : { width: 0, height: 0 };
+  const rect = el ? ownRect(el) : { width: 0, height: 0 };
   const z = rect.width > 0 ? rect.width / DESIGN_W : 1;
   return { z, h: rect.height / z };
+}
+
+function windowFollowing() {
+  return askedRecently && (window.innerWidth !== asked[0] || window.innerHeight !== asked[1]);
+}
+
+// A window taller than the plug-in is filled by it, not shown with a band of page ground below: the
+// fraction of a pixel left by rounding the scaled height, or the rest of a window that its host keeps
+// at a height of its own (one that never shrinks below the size it opened at). Not while the window
+// is still following a request: the lower edge then moves with the window, as it always did.
+function fillWindow() {
+  const el = plugin();
+  // Rounded up to the engine's layout unit (1/64 px), which it floors the zoomed length to.
+  const h = el && !windowFollowing() ? Math.ceil((window.innerHeight / appliedScale) * 64) / 64 : 0;
+  if (!el || h === filledTo) return;
+  filledTo = h;
+  el.style.minHeight = h > 0 ? h + "px" : "";
 }
 
 function setScale(s) {
   appliedScale = s;
   root.style.setProperty("--uiscale", String(s));
+  fillWindow();
 }
 
 // The canvas sizes its bitmap to the scale; it subscribes, so the sizing depends on no drawing.
@@ -83,7 +117,10 @@ export function applyFit() {
   }
   // The full user scale is reached exactly, even from a hair below it; only other small changes
   // stay inside the dead band.
-  if (s === appliedScale || (s !== userScale && Math.abs(s - appliedScale) < DEAD_BAND)) return;
+  if (s === appliedScale || (s !== userScale && Math.abs(s - appliedScale) < DEAD_BAND)) {
+    fillWindow();
+    return;
+  }
   setScale(s);
   for (const fn of scaleListeners) fn();
 }
@@ -91,7 +128,16 @@ export function applyFit() {
 export function requestHostSize() {
   const h = measure().h;
   if (!(h >= 1)) return;
-  callNative("setEditorSize", Math.round(DESIGN_W * userScale), Math.round(h * userScale));
+  asked = [Math.round(DESIGN_W * userScale), Math.round(h * userScale)];
+  askedRecently = true;
+  fillWindow();
+  // A window that never takes the size is filled once its time is up.
+  clearTimeout(followTimer);
+  followTimer = setTimeout(() => {
+    askedRecently = false;
+    applyFit();
+  }, FOLLOW_MS);
+  callNative("setEditorSize", asked[0], asked[1]);
 }
 
 /** Starts a mode switch: full user scale at once, fitted again once the window followed or after
@@ -104,7 +150,7 @@ export function beginModeSwitch() {
     if (!modeSwitching) return;
     modeSwitching = false;
     applyFit();
-  }, MODE_SWITCH_HOLD_MS);
+  }, FOLLOW_MS);
 }
 
 export function heightsAreLocked() {
