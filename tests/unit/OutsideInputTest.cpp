@@ -41,11 +41,31 @@ juce::String presetAround (const juce::String& params, const juce::String& extra
 
 const juce::String someParams = "<PARAMS><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>";
 
-// The string pool keeps names no longer used until it next looks for them: every run of a
-// measurement starts from a pool as small as the one before, as a host's would after one document.
-void forgetNames()
+// A preset file holding a document's state, any document type in front of the preset's own root.
+juce::String presetOf (const juce::String& document)
 {
-    juce::StringPool::getGlobalPool().garbageCollect();
+    const auto params = document.indexOf ("<PARAMS");
+    return document.substring (0, params) + presetAround (document.substring (params));
+}
+
+// Work that reads a new input, made beforehand, in every run of a measurement: names the string pool
+// holds already from the run before would cost less. The pool keeps names no longer used until it
+// next looks for them, so each run also leaves it as small as it found it, as a host's would be
+// after one document.
+template <typename Input>
+std::function<void()> newInputEveryRun (const std::function<Input()>& make, std::function<void (const Input&)> read)
+{
+    auto inputs = std::make_shared<std::vector<Input>>();
+    for (int run = 0; run < inputcost::measuredRuns; ++run)
+        inputs->push_back (make());
+
+    return [inputs, read = std::move (read)]
+    {
+        const auto input = inputs->back();
+        inputs->pop_back();
+        read (input);
+        juce::StringPool::getGlobalPool().garbageCollect();
+    };
 }
 
 // Documents of each shape, by their size n.
@@ -152,7 +172,7 @@ TEST_F (OutsideInput, DocumentsThatCannotBeReadChangeNothing)
         {
             restore (c.prolog + c.params);
             EXPECT_EQ (savedState(), before);
-            EXPECT_FALSE (readPreset (c.prolog + presetAround (c.params)).has_value());
+            EXPECT_FALSE (readPreset (presetOf (c.prolog + c.params)).has_value());
         });
         EXPECT_TRUE (ran);
     }
@@ -202,41 +222,28 @@ TEST_F (OutsideInput, ReadingAChunkOrPresetFileGrowsLinearlyWithItsSize)
     for (const auto& shape : shapes)
     {
         SCOPED_TRACE (shape.what);
-        // A new document for every run: names the pool holds already from the run before cost less.
+        // Each run also restores the usual state, so that it pays for dropping its own tree, not for
+        // dropping the one the run before left.
         const auto restoring = [&] (int n)
         {
-            auto chunks = std::make_shared<std::vector<juce::MemoryBlock>>();
-            for (int run = 0; run < inputcost::measuredRuns; ++run)
-                chunks->push_back (chunkOfText (shape.document (n)));
-            // Each run also restores the usual state, so that it pays for dropping its own tree, not
-            // for dropping the one the run before left.
-            return std::function<void()> ([this, chunks, usual]
+            return newInputEveryRun<juce::MemoryBlock> ([&] { return chunkOfText (shape.document (n)); },
+                                                        [this, usual] (const juce::MemoryBlock& chunk)
             {
-                const auto chunk = chunks->back();
-                chunks->pop_back();
                 processor().setStateInformation (chunk.getData(), (int) chunk.getSize());
                 processor().setStateInformation (usual.getData(), (int) usual.getSize());
-                forgetNames();
             });
         };
         EXPECT_LT (inputcost::growthFromNTo4N (restoring, shape.n), inputcost::linearGrowthLimit);
 
         const auto reading = [&] (int n)
         {
-            auto files = std::make_shared<juce::Array<juce::File>>();
-            for (int run = 0; run < inputcost::measuredRuns; ++run)
+            return newInputEveryRun<juce::File> ([&]
             {
-                files->add (userData.getRoot().getChildFile ("grows" + juce::String (n) + "-" + juce::String (run) + ".preset"));
-                // A document type goes before the preset's own root.
-                const auto document = shape.document (n);
-                const auto params = document.indexOf ("<PARAMS");
-                writeText (files->getLast(), document.substring (0, params) + presetAround (document.substring (params)));
-            }
-            return std::function<void()> ([files]
-            {
-                PresetFile::readPresetFile (files->removeAndReturn (files->size() - 1), "PARAMS");
-                forgetNames();
-            });
+                const auto file = userData.getRoot().getNonexistentChildFile ("grows", ".preset", false);
+                writeText (file, presetOf (shape.document (n)));
+                return file;
+            },
+            [] (const juce::File& file) { PresetFile::readPresetFile (file, "PARAMS"); });
         };
         EXPECT_LT (inputcost::growthFromNTo4N (reading, shape.n), inputcost::linearGrowthLimit);
     }
@@ -247,8 +254,7 @@ TEST_F (OutsideInput, ReadingTheSettingsFileGrowsLinearlyWithItsKeys)
     // Keys new to the string pool in every run, as in a file read for the first time.
     const auto reading = [] (int n)
     {
-        auto files = std::make_shared<juce::Array<juce::File>>();
-        for (int run = 0; run < inputcost::measuredRuns; ++run)
+        return newInputEveryRun<juce::File> ([n]
         {
             const auto salt = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
             juce::MemoryOutputStream out;
@@ -256,14 +262,14 @@ TEST_F (OutsideInput, ReadingTheSettingsFileGrowsLinearlyWithItsKeys)
             for (int i = n; --i >= 0;)
                 out << (i + 1 < n ? "," : "") << "\"key" << salt << juce::String (i).paddedLeft ('0', 8) << "\":" << i;
             out << "}";
-            files->add (getUiSettingsFile().getSiblingFile ("settings-" + salt));
-            writeText (files->getLast(), out.toUTF8());
-        }
-        return std::function<void()> ([files]
+            const auto file = getUiSettingsFile().getSiblingFile ("settings-" + salt);
+            writeText (file, out.toUTF8());
+            return file;
+        },
+        [] (const juce::File& file)
         {
-            files->removeAndReturn (files->size() - 1).moveFileTo (getUiSettingsFile());
+            file.moveFileTo (getUiSettingsFile());
             loadUiSettings();
-            forgetNames();
         });
     };
     EXPECT_LT (inputcost::growthFromNTo4N (reading, 20000), inputcost::linearGrowthLimit);
