@@ -13,10 +13,15 @@
 namespace inputcost
 {
 
-/** The most work at 4n may cost against work at n. Linear work costs about 4 times as much, more
+/** How much larger the large input of a growth measurement is than the small one. */
+constexpr int growthFactor = 8;
+
+/** The most work at 8n may cost against work at n. Linear work costs about 8 times as much, more
     where the larger input no longer fits the caches another process shares; quadratic work costs
-    close to 16 times as much once the quadratic part is most of it. */
-constexpr double linearGrowthLimit = 10.0;
+    close to 64 times as much once the quadratic part is most of it. The limit sits about three
+    times away from both, so a loaded machine's noise passes linear work and still fails quadratic
+    work. */
+constexpr double linearGrowthLimit = 24.0;
 
 /** How many times a measurement runs its work; it keeps the least time. Work that must read a new
     input every run makes this many. */
@@ -47,15 +52,18 @@ inline double leastCpuSeconds (const std::function<void()>& work, int runs = mea
     return least;
 }
 
-/** How much more reading an input of size 4n costs than one of size n. `prepare` makes the input of
+/** How much more reading an input of size 8n costs than one of size n. `prepare` makes the input of
     a given size, outside the time measured, and returns the work that reads it.
+
+    The runs at both sizes take turns, so that a stretch of a busy machine (another process in the
+    caches, a lower clock) falls on both alike rather than on all the runs of one size.
 
     A sanitizer's allocator and checks change what every step costs, so there the work runs once at
     each size, for the sanitizer to check it, and nothing is measured: the answer is 0. */
-inline double growthFromNTo4N (const std::function<std::function<void()> (int)>& prepare, int n)
+inline double growthFromNTo8N (const std::function<std::function<void()> (int)>& prepare, int n)
 {
     const auto small = prepare (n);
-    const auto large = prepare (4 * n);
+    const auto large = prepare (growthFactor * n);
 
     if (! rtcheck::isAvailable())
     {
@@ -64,7 +72,14 @@ inline double growthFromNTo4N (const std::function<std::function<void()> (int)>&
         return 0.0;
     }
 
-    return leastCpuSeconds (large) / std::max (leastCpuSeconds (small), 1.0e-9);
+    double leastSmall = 0.0, leastLarge = 0.0;
+    for (int i = 0; i < measuredRuns; ++i)
+    {
+        const auto s = leastCpuSeconds (small, 1), l = leastCpuSeconds (large, 1);
+        leastSmall = i == 0 ? s : std::min (leastSmall, s);
+        leastLarge = i == 0 ? l : std::min (leastLarge, l);
+    }
+    return leastLarge / std::max (leastSmall, 1.0e-9);
 }
 
 /** Runs `work` on a thread with a stack of `bytes` and waits for it: work that recurses once per

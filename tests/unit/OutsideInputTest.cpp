@@ -202,8 +202,8 @@ TEST_F (OutsideInput, OwnDocumentsStillRead)
     EXPECT_EQ (preset->state.getChildWithName ("extra").getChild (0).getChild (0)["a"].toString(), "1");
 }
 
-// Reading grows about linearly with the input: 4 times the input may cost about 4 times as much,
-// never 16 times, as it did where each piece read walked all the ones before it.
+// Reading grows about linearly with the input: 8 times the input may cost about 8 times as much,
+// never 64 times, as it did where each piece read walked all the ones before it.
 TEST_F (OutsideInput, ReadingAChunkOrPresetFileGrowsLinearlyWithItsSize)
 {
     const struct
@@ -233,7 +233,7 @@ TEST_F (OutsideInput, ReadingAChunkOrPresetFileGrowsLinearlyWithItsSize)
                 processor().setStateInformation (usual.getData(), (int) usual.getSize());
             });
         };
-        EXPECT_LT (inputcost::growthFromNTo4N (restoring, shape.n), inputcost::linearGrowthLimit);
+        EXPECT_LT (inputcost::growthFromNTo8N (restoring, shape.n), inputcost::linearGrowthLimit);
 
         const auto reading = [&] (int n)
         {
@@ -245,7 +245,7 @@ TEST_F (OutsideInput, ReadingAChunkOrPresetFileGrowsLinearlyWithItsSize)
             },
             [] (const juce::File& file) { PresetFile::readPresetFile (file, "PARAMS"); });
         };
-        EXPECT_LT (inputcost::growthFromNTo4N (reading, shape.n), inputcost::linearGrowthLimit);
+        EXPECT_LT (inputcost::growthFromNTo8N (reading, shape.n), inputcost::linearGrowthLimit);
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F (OutsideInput, ReadingTheSettingsFileGrowsLinearlyWithItsKeys)
             loadUiSettings();
         });
     };
-    EXPECT_LT (inputcost::growthFromNTo4N (reading, 20000), inputcost::linearGrowthLimit);
+    EXPECT_LT (inputcost::growthFromNTo8N (reading, 20000), inputcost::linearGrowthLimit);
 }
 
 // Names are found by an index now; a name given twice still keeps its place and its last value.

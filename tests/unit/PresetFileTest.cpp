@@ -146,7 +146,7 @@ TEST (PresetFile, TagListsAreReadInTimeLinearInTheirLength)
         return juce::String::repeatedString (" ,", n) + juce::String::repeatedString ("a,", n);
     };
 
-    const auto growth = inputcost::growthFromNTo4N ([&] (int n)
+    const auto growth = inputcost::growthFromNTo8N ([&] (int n)
     {
         return [text = emptiesThenTags (n)] { EXPECT_EQ (PresetFile::parseTagList (text).size(), text.length() / 4); };
     }, 10000);

@@ -124,7 +124,7 @@ TEST (PresetKeys, ManyFilesWithOnePathKeyAreNumberedInTimeLinearInTheirNumber)
 {
     const FoundUserPreset collider { "a\\b.preset", "" };
 
-    const auto growth = inputcost::growthFromNTo4N ([&] (int n)
+    const auto growth = inputcost::growthFromNTo8N ([&] (int n)
     {
         return [found = std::vector<FoundUserPreset> ((size_t) n, collider)]
         { EXPECT_EQ (makeUserPresetKeys (found, {}).size(), found.size()); };
