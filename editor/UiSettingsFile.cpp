@@ -17,7 +17,8 @@ juce::var emptyObject()
 
 // What reading the settings file found. A file that could not be read at all (no permission, or
 // locked for a moment by another program) says nothing about its contents, unlike one that was read
-// and holds no settings object (damaged, not UTF-8, not JSON, or JSON of another shape).
+// and holds no settings object (damaged, not UTF-8, not JSON, JSON of another shape, or larger than
+// any settings file the plug-in writes).
 struct SettingsFileContents
 {
     enum class Kind { settings, notSettings, unreadable };
@@ -34,8 +35,12 @@ SettingsFileContents readSettingsFile (const juce::File& file)
         return { Kind::settings, emptyObject() };
 
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
-        return { Kind::unreadable, {} };
+    switch (loadOutsideFile (file, bytes))
+    {
+        case FileLoad::failed:   return { Kind::unreadable, {} };
+        case FileLoad::tooLarge: return { Kind::notSettings, {} };
+        case FileLoad::loaded:   break;
+    }
 
     const auto text = decodeText (bytes.getData(), bytes.getSize());
     juce::var parsed;

@@ -13,12 +13,13 @@ namespace korva
 
 juce::File getUiSettingsFile();
 
-/** Where a settings file that was read but holds no settings object is moved before the next
-    change writes a new one (a name not yet taken beside it).
+/** Where a settings file that was read but holds no settings object (or is too large to hold one)
+    is moved before the next change writes a new one (a name not yet taken beside it).
 */
 juce::File getUnreadableUiSettingsBackup();
 
-/** The settings object; an empty object for a missing, unreadable or malformed file. */
+/** The settings object; an empty object for a missing, unreadable or malformed file, or one larger
+    than any the plug-in writes. */
 juce::var loadUiSettings();
 
 /** A setting as an int held to [lowest, highest]; fallback when it is missing or not a number. */

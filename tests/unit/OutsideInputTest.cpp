@@ -7,7 +7,10 @@
 
 #include "editor/UiSettingsFile.h"
 #include "presets/PresetFile.h"
+#include "presets/TextDecoding.h"
 #include "processor/PluginProcessor.h"
+
+#include <filesystem>
 
 using namespace korva;
 using korva::test::ScopedUserDataFolder;
@@ -286,4 +289,50 @@ TEST_F (OutsideInput, ARepeatedSettingsKeyKeepsItsPlaceAndLastValue)
     EXPECT_EQ (settings->getProperties().getName (0).toString(), "theme");
     EXPECT_EQ (settings->getProperty ("theme").toString(), "white");
     EXPECT_EQ ((int) settings->getProperty ("accent"), 3);
+}
+
+namespace
+{
+juce::File newSiblingOfTheSettingsFile()
+{
+    return getUiSettingsFile().getSiblingFile ("other-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+}
+} // namespace
+
+// A file larger than anything the plug-in writes is not loaded: it holds no settings, and is moved
+// aside at the next change as a damaged one is.
+TEST_F (OutsideInput, ASettingsFileOverTheBoundIsNotLoadedAndIsMovedAsideAtTheNextChange)
+{
+    // Sparse files: their size takes neither disk space nor time to write.
+    const auto fileOf = [] (juce::int64 bytes)
+    {
+        const auto file = newSiblingOfTheSettingsFile();
+        writeText (file, R"({"theme": "white"})");
+        std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) bytes);
+        return file;
+    };
+
+    const auto reading = [&] (int mebibytes)
+    {
+        return [file = fileOf ((juce::int64) mebibytes << 20)]
+        {
+            for (int i = 0; i < 20; ++i)
+            {
+                file.moveFileTo (getUiSettingsFile());
+                loadUiSettings();
+                getUiSettingsFile().moveFileTo (file);
+            }
+        };
+    };
+    // The same cost at any size: loading the file would cost about 8 times as much.
+    EXPECT_LT (inputcost::growthFromNTo8N (reading, 5), inputcost::growthFactor / 2.0);
+
+    const auto size = (juce::int64) largestOutsideDocument + 1;
+    ASSERT_TRUE (fileOf (size).moveFileTo (getUiSettingsFile()));
+    EXPECT_EQ (loadUiSettings().getDynamicObject()->getProperties().size(), 0);
+
+    const auto backup = getUnreadableUiSettingsBackup();
+    ASSERT_TRUE (storeUiSetting ("lang", "de"));
+    EXPECT_EQ (backup.getSize(), size);
+    EXPECT_EQ (juce::JSON::toString (loadUiSettings(), true), R"({"lang": "de"})");
 }
