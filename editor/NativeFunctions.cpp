@@ -38,9 +38,11 @@ void setEditorSize (Editor& editor, const Args& args, Completion done)
     done ({});
 }
 
+// A setting the file does not keep changes nothing, the window's background included; one it keeps
+// is shown even when it could not be written.
 void setUiSetting (Editor& editor, const Args& args, Completion done)
 {
-    if (args.size() >= 2)
+    if (args.size() >= 2 && isKeptUiSetting (args[0].toString(), args[1]))
     {
         const auto key = args[0].toString();
         storeUiSetting (key, args[1]);

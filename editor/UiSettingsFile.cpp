@@ -15,9 +15,57 @@ juce::var emptyObject()
     return juce::var (new juce::DynamicObject());
 }
 
+// The settings the editor and the page write, each with the one kind of value they write there.
+// Whatever else a file holds is left behind when it is read, so what a change writes back, and what
+// the page is handed, stays a few hundred bytes whatever the file brought in.
+enum class ValueKind { number, text, flag };
+
+struct KnownSetting
+{
+    const char* key;
+    ValueKind kind;
+};
+
+constexpr KnownSetting knownSettings[] {
+    { "editorW", ValueKind::number },
+    { "editorH", ValueKind::number },
+    { "theme", ValueKind::text },
+    { "oversampling", ValueKind::number },
+    { "accent", ValueKind::text },
+    { "contrast", ValueKind::text },
+    { "combValue", ValueKind::text },
+    { "uiScale", ValueKind::number },
+    { "lang", ValueKind::text },
+    { "mode", ValueKind::text },
+    { "tourSeen", ValueKind::flag },
+    { "bullseye", ValueKind::flag },
+};
+
+bool isOfKind (const juce::var& value, ValueKind kind)
+{
+    switch (kind)
+    {
+        // A number too large for a double reads as infinity, which the writer would put back as null.
+        case ValueKind::number: return (value.isInt() || value.isInt64() || value.isDouble()) && std::isfinite ((double) value);
+        case ValueKind::text:   return value.isString() && value.toString().length() <= longestUiSettingText;
+        case ValueKind::flag:   return value.isBool();
+    }
+    return false;
+}
+
+juce::var keptSettings (const juce::DynamicObject& read)
+{
+    auto* kept = new juce::DynamicObject();
+    for (const auto& [key, value] : read.getProperties())
+        if (isKeptUiSetting (key.toString(), value))
+            kept->setProperty (key, value);
+    return juce::var (kept);
+}
+
 // What reading the settings file found. A file that could not be read at all (no permission, or
 // locked for a moment by another program) says nothing about its contents, unlike one that was read
-// and holds no settings object (damaged, not UTF-8, not JSON, or JSON of another shape).
+// and holds no settings object (damaged, not UTF-8, not JSON, JSON of another shape, or larger than
+// any settings file the plug-in writes).
 struct SettingsFileContents
 {
     enum class Kind { settings, notSettings, unreadable };
@@ -34,15 +82,19 @@ SettingsFileContents readSettingsFile (const juce::File& file)
         return { Kind::settings, emptyObject() };
 
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
-        return { Kind::unreadable, {} };
+    switch (loadOutsideFile (file, bytes))
+    {
+        case FileLoad::failed:   return { Kind::unreadable, {} };
+        case FileLoad::tooLarge: return { Kind::notSettings, {} };
+        case FileLoad::loaded:   break;
+    }
 
     const auto text = decodeText (bytes.getData(), bytes.getSize());
     juce::var parsed;
     if (! text.has_value() || juce::JSON::parse (*text, parsed).failed() || parsed.getDynamicObject() == nullptr)
         return { Kind::notSettings, {} };
 
-    return { Kind::settings, parsed };
+    return { Kind::settings, keptSettings (*parsed.getDynamicObject()) };
 }
 
 // The settings a change starts from; nothing when no change may be written. A file that was read
@@ -65,6 +117,13 @@ std::optional<juce::var> settingsToChange()
 
     return std::nullopt;
 }
+
+bool writeUiSettings (const juce::var& settings)
+{
+    const auto file = getUiSettingsFile();
+    file.getParentDirectory().createDirectory();
+    return replaceFileAtomically (file, juce::JSON::toString (settings, false, 15));
+}
 } // namespace
 
 juce::File getUiSettingsFile()
@@ -83,6 +142,15 @@ juce::var loadUiSettings()
     return contents.kind == SettingsFileContents::Kind::settings ? contents.settings : emptyObject();
 }
 
+bool isKeptUiSetting (const juce::String& key, const juce::var& value)
+{
+    for (const auto& setting : knownSettings)
+        if (key == setting.key)
+            return isOfKind (value, setting.kind);
+
+    return false;
+}
+
 int intSetting (const juce::var& settings, const juce::Identifier& key, int fallback, int lowest, int highest)
 {
     const auto* object = settings.getDynamicObject();
@@ -99,9 +167,7 @@ int intSetting (const juce::var& settings, const juce::Identifier& key, int fall
 
 bool storeUiSetting (const juce::String& key, const juce::var& value)
 {
-    // The framework's JSON writer writes an empty key, but its parser refuses one: the whole file
-    // would then read as no settings at all.
-    if (key.isEmpty())
+    if (! isKeptUiSetting (key, value))
         return false;
 
     auto settings = settingsToChange();
@@ -127,13 +193,6 @@ void saveEditorSize (int width, int height)
     object->setProperty ("editorW", width);
     object->setProperty ("editorH", height);
     writeUiSettings (*settings);
-}
-
-bool writeUiSettings (const juce::var& settings)
-{
-    const auto file = getUiSettingsFile();
-    file.getParentDirectory().createDirectory();
-    return replaceFileAtomically (file, juce::JSON::toString (settings, false, 15));
 }
 
 } // namespace korva

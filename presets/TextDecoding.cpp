@@ -44,10 +44,30 @@ std::optional<juce::String> decodeText (const void* data, size_t numBytes)
     return juce::String::fromUTF8 (bytes, (int) numBytes);
 }
 
+FileLoad loadOutsideFile (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    if (! file.existsAsFile())
+        return FileLoad::failed;
+
+    if (file.getSize() > (juce::int64) largestOutsideDocument)
+        return FileLoad::tooLarge;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return FileLoad::failed;
+
+    // One byte past the bound tells a file that grew since its size was looked at.
+    const auto numRead = in.readIntoMemoryBlock (bytes, (ssize_t) largestOutsideDocument + 1);
+    if (numRead > largestOutsideDocument)
+        return FileLoad::tooLarge;
+
+    return in.getStatus().wasOk() ? FileLoad::loaded : FileLoad::failed;
+}
+
 std::optional<juce::String> readTextFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) largestOutsideDocument || ! file.loadFileAsData (bytes))
+    if (loadOutsideFile (file, bytes) != FileLoad::loaded)
         return std::nullopt;
 
     return decodeText (bytes.getData(), bytes.getSize());

@@ -30,6 +30,18 @@ constexpr size_t largestOutsideDocument = 4u << 20;
 */
 std::optional<juce::String> decodeText (const void* data, size_t numBytes);
 
+/** What loading a file from outside came to. */
+enum class FileLoad
+{
+    loaded,
+    tooLarge, // more than largestOutsideDocument bytes: none of the plug-in's files, and not loaded
+    failed    // missing, a folder, or not opened or read (no permission, locked, a read error)
+};
+
+/** A whole file's bytes into `bytes`, unless it is too large: its size is looked at first, and no
+    more than the bound is read even when the file grew meanwhile. */
+FileLoad loadOutsideFile (const juce::File&, juce::MemoryBlock& bytes);
+
 /** A whole file as text by the rules above; nothing for a missing or unreadable file as well, and
     a file too large is not loaded at all. */
 std::optional<juce::String> readTextFile (const juce::File&);

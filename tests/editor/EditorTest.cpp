@@ -36,7 +36,7 @@ TEST_F (EditorWindow, TakesSizeAndThemeFromTheSettingsFile)
     const Case cases[] {
         { R"({"editorW":100,"editorH":9000})", 320, 2400, false },
         { R"({"editorW":5000,"editorH":400.9,"theme":"white"})", 2400, 400, true },
-        { R"({"editorW":"700","theme":"White"})", 700, 535, false },
+        { R"({"editorW":"700","theme":"White"})", 640, 535, false },  // a width the plug-in never wrote as text
         { R"({"editorW":1e40,"editorH":-1e40})", 2400, 320, false },  // no int holds these
         { R"([1,2,3])", 640, 535, false },
         { "not json", 640, 535, false },

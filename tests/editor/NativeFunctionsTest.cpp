@@ -196,19 +196,39 @@ TEST_F (NativeFunctions, OversamplingIsLimitedAndAppliedLater)
 
 TEST_F (NativeFunctions, SettingsAreStoredAndOnlyTheExactThemeKeySwitchesTheBackground)
 {
-    expectResult (call ("setUiSetting", args ("Theme", "white")), Result::null);
-    EXPECT_FALSE (openedEditor->isWhiteTheme());
     expectResult (call ("setUiSetting", args ("theme", "white")), Result::null);
     EXPECT_TRUE (openedEditor->isWhiteTheme());
     expectResult (call ("setUiSetting", args ("uiScale", 1.3)), Result::null);
 
     const auto stored = call ("getUiSettings").value;
-    EXPECT_EQ (stored["Theme"].toString(), "white");
     EXPECT_EQ (stored["theme"].toString(), "white");
     EXPECT_DOUBLE_EQ ((double) stored["uiScale"], 1.3);
 
     expectResult (call ("setUiSetting", args ("theme", "dark")), Result::null);
     EXPECT_FALSE (openedEditor->isWhiteTheme());
+}
+
+TEST_F (NativeFunctions, ASettingTheFileDoesNotKeepChangesNothing)
+{
+    expectResult (call ("setUiSetting", args ("theme", "white")), Result::null);
+    const auto before = settingsFile().loadFileAsString();
+
+    juce::Array<juce::var> list { "dark" };
+    const std::pair<juce::String, juce::var> refused[] {
+        { "Theme", "dark" },
+        { "unknown", 1 },
+        { "theme", list },
+        { "theme", juce::JSON::parse (R"({"theme": "dark"})") },
+        { "theme", 0 },
+        { "theme", "dark" + juce::String::repeatedString (" ", korva::longestUiSettingText) },
+    };
+    for (const auto& [key, value] : refused)
+    {
+        SCOPED_TRACE (key + " " + juce::JSON::toString (value, true));
+        expectResult (call ("setUiSetting", args (key, value)), Result::null);
+        EXPECT_TRUE (openedEditor->isWhiteTheme());
+        EXPECT_EQ (settingsFile().loadFileAsString(), before);
+    }
 }
 
 TEST_F (NativeFunctions, AutoGainMatchesTheWetLevelToTheInput)

@@ -238,7 +238,7 @@ TEST (MacroNamesOversampling, StoredChoiceIsReadAtConstructionAndClamped)
         { R"({"oversampling": 1e40})", 2 },
         { R"({"oversampling": 12345678901234567890})", 2 },
         { R"({"oversampling": -98765432109876543210})", 0 },
-        { R"({"oversampling": "2"})", 2 },
+        { R"({"oversampling": "2"})", 1 },                     // the page stores a number, never a text
         { "garbage", 1 },
         { nullptr, 1 },
     };

@@ -7,7 +7,10 @@
 
 #include "editor/UiSettingsFile.h"
 #include "presets/PresetFile.h"
+#include "presets/TextDecoding.h"
 #include "processor/PluginProcessor.h"
+
+#include <filesystem>
 
 using namespace korva;
 using korva::test::ScopedUserDataFolder;
@@ -278,12 +281,102 @@ TEST_F (OutsideInput, ReadingTheSettingsFileGrowsLinearlyWithItsKeys)
 // Names are found by an index now; a name given twice still keeps its place and its last value.
 TEST_F (OutsideInput, ARepeatedSettingsKeyKeepsItsPlaceAndLastValue)
 {
-    writeText (getUiSettingsFile(), R"({"theme": "dark", "accent": 3, "theme": "white"})");
+    writeText (getUiSettingsFile(), R"({"theme": "dark", "accent": "cyan", "theme": "white"})");
     const auto loaded = loadUiSettings();
     const auto* settings = loaded.getDynamicObject();
     ASSERT_NE (settings, nullptr);
     ASSERT_EQ (settings->getProperties().size(), 2);
     EXPECT_EQ (settings->getProperties().getName (0).toString(), "theme");
     EXPECT_EQ (settings->getProperty ("theme").toString(), "white");
-    EXPECT_EQ ((int) settings->getProperty ("accent"), 3);
+    EXPECT_EQ (settings->getProperty ("accent").toString(), "cyan");
+}
+
+namespace
+{
+// A settings file around arrays nested `depth` deep, `width` numbers at each level.
+juce::String settingsAroundNestedArrays (int depth, int width)
+{
+    juce::MemoryOutputStream out;
+    out << R"({"theme": "white", "unknown": )";
+    for (int level = 0; level < depth; ++level)
+    {
+        out << "[";
+        for (int i = 0; i < width; ++i)
+            out << i << ",";
+    }
+    out << repeated ("]", depth) << R"(, "lang": "en", "more": {"deeper": {"deepest": 1}}, "oversampling": 2})";
+    return out.toUTF8();
+}
+
+juce::File newSiblingOfTheSettingsFile()
+{
+    return getUiSettingsFile().getSiblingFile ("other-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+}
+} // namespace
+
+// What the plug-in does not know is left behind where the file is read: a change writes only the
+// settings. Written back with its indents, a nesting like this one grows with the square of its depth,
+// to tens of megabytes, more than the reader then accepts.
+TEST_F (OutsideInput, AChangeOfASettingWritesOnlyTheSettingsInTimeLinearInTheFile)
+{
+    writeText (getUiSettingsFile(), settingsAroundNestedArrays (250, 230));
+    ASSERT_GT (getUiSettingsFile().getSize(), 190000);
+
+    ASSERT_TRUE (storeUiSetting ("lang", "de"));
+    EXPECT_LT (getUiSettingsFile().getSize(), 1024);
+    EXPECT_EQ (juce::JSON::toString (loadUiSettings(), true), R"({"theme": "white", "lang": "de", "oversampling": 2})");
+
+    const auto changing = [] (int depth)
+    {
+        return newInputEveryRun<juce::File> ([depth]
+        {
+            const auto file = newSiblingOfTheSettingsFile();
+            writeText (file, settingsAroundNestedArrays (depth, 500));
+            return file;
+        },
+        [] (const juce::File& file)
+        {
+            file.moveFileTo (getUiSettingsFile());
+            storeUiSetting ("lang", "de");
+        });
+    };
+    EXPECT_LT (inputcost::growthFromNTo8N (changing, 30), inputcost::linearGrowthLimit);
+}
+
+// A file larger than anything the plug-in writes is not loaded: it holds no settings, and is moved
+// aside at the next change as a damaged one is.
+TEST_F (OutsideInput, ASettingsFileOverTheBoundIsNotLoadedAndIsMovedAsideAtTheNextChange)
+{
+    // Sparse files: their size takes neither disk space nor time to write.
+    const auto fileOf = [] (juce::int64 bytes)
+    {
+        const auto file = newSiblingOfTheSettingsFile();
+        writeText (file, R"({"theme": "white"})");
+        std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) bytes);
+        return file;
+    };
+
+    const auto reading = [&] (int mebibytes)
+    {
+        return [file = fileOf ((juce::int64) mebibytes << 20)]
+        {
+            for (int i = 0; i < 20; ++i)
+            {
+                file.moveFileTo (getUiSettingsFile());
+                loadUiSettings();
+                getUiSettingsFile().moveFileTo (file);
+            }
+        };
+    };
+    // The same cost at any size: loading the file would cost about 8 times as much.
+    EXPECT_LT (inputcost::growthFromNTo8N (reading, 5), inputcost::growthFactor / 2.0);
+
+    const auto size = (juce::int64) largestOutsideDocument + 1;
+    ASSERT_TRUE (fileOf (size).moveFileTo (getUiSettingsFile()));
+    EXPECT_EQ (loadUiSettings().getDynamicObject()->getProperties().size(), 0);
+
+    const auto backup = getUnreadableUiSettingsBackup();
+    ASSERT_TRUE (storeUiSetting ("lang", "de"));
+    EXPECT_EQ (backup.getSize(), size);
+    EXPECT_EQ (juce::JSON::toString (loadUiSettings(), true), R"({"lang": "de"})");
 }

@@ -182,7 +182,7 @@ TEST_F (UiSettings, FileThatCannotBeReadIsNeitherMovedNorWritten)
     bool stored = true;
     {
         const ScopedNoFileHandlesLeft noHandles;
-        stored = storeUiSetting ("accent", 3);
+        stored = storeUiSetting ("accent", "cyan");
         saveEditorSize (800, 600);
     }
     EXPECT_FALSE (stored);
@@ -192,7 +192,7 @@ TEST_F (UiSettings, FileThatCannotBeReadIsNeitherMovedNorWritten)
     if (::geteuid() != 0)   // root reads whatever the permissions say
     {
         ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0), 0);
-        EXPECT_FALSE (storeUiSetting ("accent", 3));
+        EXPECT_FALSE (storeUiSetting ("accent", "cyan"));
         ::chmod (file().getFullPathName().toRawUTF8(), 0644);
         EXPECT_EQ (file().loadFileAsString(), before);
     }
@@ -205,4 +205,74 @@ TEST_F (UiSettings, EmptyKeyIsRefused)
     ASSERT_TRUE (storeUiSetting ("theme", "white"));
     EXPECT_FALSE (storeUiSetting (juce::var().toString(), 1));
     EXPECT_EQ (juce::JSON::toString (loadUiSettings(), true), R"({"theme": "white"})");
+}
+
+// Every setting as the plug-in and its page write them.
+constexpr auto everySetting = R"({"editorW": 900, "editorH": 700, "theme": "white", "oversampling": 2, "accent": "rainbow", )"
+                              R"("contrast": "normal", "combValue": "note", "uiScale": 1.3, "lang": "de", "mode": "pro", )"
+                              R"("tourSeen": true, "bullseye": false})";
+
+TEST_F (UiSettings, KeepsOnlyThePluginsSettingsHoldingTheKindOfValueItWritesThere)
+{
+    writeText (file(), everySetting);
+    EXPECT_EQ (juce::JSON::toString (loadUiSettings(), true), juce::JSON::toString (juce::JSON::parse (everySetting), true));
+
+    // Around the kept ones, what the plug-in never wrote: other keys, nested values, values of other
+    // kinds, a text one character too long.
+    const auto text = [] (int length) { return "\"" + juce::String::repeatedString ("n", length) + "\""; };
+    writeText (file(), "{\"unknown\": 1, \"theme\": \"white\", \"Theme\": \"white\", \"mode\": {\"key\": \"pro\"}, "
+                       "\"lang\": [\"de\"], \"editorW\": \"700\", \"oversampling\": true, \"tourSeen\": \"true\", "
+                       "\"uiScale\": 1.3, \"contrast\": null, \"editorH\": 1e999, \"bullseye\": false, "
+                       "\"combValue\": " + text (longestUiSettingText) + ", \"accent\": " + text (longestUiSettingText + 1) + "}");
+    EXPECT_EQ (juce::JSON::toString (loadUiSettings(), true),
+               R"({"theme": "white", "uiScale": 1.3, "bullseye": false, "combValue": )" + text (longestUiSettingText) + "}");
+}
+
+TEST_F (UiSettings, ASettingItDoesNotKeepIsNeitherStoredNorWritten)
+{
+    writeText (file(), R"({"theme": "white"})");
+    const auto before = file().loadFileAsString();
+
+    juce::Array<juce::var> list { "de" };
+    const std::pair<juce::String, juce::var> refused[] {
+        { "unknown", 1 },
+        { "Theme", "dark" },
+        { "lang", list },
+        { "accent", juce::JSON::parse (R"({"key": "cyan"})") },
+        { "mode", 5 },
+        { "tourSeen", "true" },
+        { "oversampling", juce::var() },
+        { "uiScale", std::numeric_limits<double>::infinity() },
+        { "theme", juce::String::repeatedString ("w", longestUiSettingText + 1) },
+    };
+    for (const auto& [key, value] : refused)
+    {
+        SCOPED_TRACE (key + " " + juce::JSON::toString (value, true).substring (0, 40));
+        EXPECT_FALSE (storeUiSetting (key, value));
+        EXPECT_EQ (file().loadFileAsString(), before);
+    }
+}
+
+TEST_F (UiSettings, TheLargestSettingsAreWrittenAndReadBackEqual)
+{
+    // Each text at its longest, of the characters the file writes longest: a control character takes
+    // six bytes, a character beyond the basic plane four.
+    juce::String longText;
+    for (int i = 0; i < longestUiSettingText; ++i)
+        longText << juce::String::charToString (i % 2 == 0 ? (juce::juce_wchar) 0x01 : (juce::juce_wchar) 0x1F600);
+
+    auto* largest = new juce::DynamicObject();
+    const juce::var largestSettings (largest);
+    const auto written = juce::JSON::parse (everySetting);
+    for (const auto& [key, value] : written.getDynamicObject()->getProperties())
+    {
+        const juce::var longest = value.isString() ? juce::var (longText)
+                                : value.isBool()   ? juce::var (true)
+                                                   : juce::var (-1.23456789012345e-300);
+        largest->setProperty (key, longest);
+        ASSERT_TRUE (storeUiSetting (key.toString(), longest)) << key.toString();
+    }
+
+    EXPECT_LT (file().getSize(), 8 * 1024);
+    EXPECT_EQ (juce::JSON::toString (loadUiSettings()), juce::JSON::toString (largestSettings));
 }
