@@ -2,6 +2,7 @@
 
 #include "presets/AtomicFile.h"
 #include "presets/FolderWalk.h"
+#include "presets/KeptState.h"
 #include "presets/TextDecoding.h"
 
 namespace korva
@@ -85,15 +86,7 @@ std::optional<LoadedPreset> PresetFile::parsePresetXml (const juce::XmlElement& 
 
 juce::ValueTree PresetFile::stateTreeFrom (const juce::XmlElement& element, const juce::String& stateType)
 {
-    // A root spelt in another case is read, but the tree takes the state's own type name.
-    if (element.getTagName() != stateType)
-    {
-        juce::XmlElement renamed (element);
-        renamed.setTagName (stateType);
-        return juce::ValueTree::fromXml (renamed);
-    }
-
-    return juce::ValueTree::fromXml (element);
+    return KeptState::fromXml (element, stateType);
 }
 
 PresetMetadata PresetFile::readPresetMetadata (const juce::XmlElement& root)

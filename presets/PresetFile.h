@@ -52,8 +52,10 @@ struct PresetFile
     static PresetMetadata readPresetMetadata (const juce::XmlElement& root);
 
     /** The tree of a state element, typed exactly stateType however the element's name is spelt:
-        the parameter tree only takes a state of its own type. (Of an attribute an element repeats,
-        the reader keeps only the first, the value reads give, so saving writes that value back.)
+        the parameter tree only takes a state of its own type. The one reader of a state, for a
+        host's project, a user preset and a factory preset alike: it keeps what KeptState keeps.
+        (Of an attribute an element repeats, the parser keeps only the first, the value reads give,
+        so saving writes that value back.)
     */
     static juce::ValueTree stateTreeFrom (const juce::XmlElement& element, const juce::String& stateType);
 

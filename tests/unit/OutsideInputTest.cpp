@@ -158,7 +158,8 @@ TEST_F (OutsideInput, ASettingsFileNestedDeeplyGivesDefaultsAndIsKept)
     EXPECT_EQ (getUiSettingsFile().loadFileAsString(), text);
 }
 
-// What the system writes reads as before, however deeply the system's own elements sit.
+// What the system writes reads as before; an element it does not know, however deep, is read
+// past and not kept.
 TEST_F (OutsideInput, OwnDocumentsStillRead)
 {
     const auto preset = readPreset (presetAround ("<PARAMS><PARAM id=\"gain\" value=\"0.25\"/>"
@@ -167,7 +168,8 @@ TEST_F (OutsideInput, OwnDocumentsStillRead)
     ASSERT_TRUE (preset.has_value());
     EXPECT_EQ (preset->metadata.category, "A & B");
     EXPECT_EQ (preset->metadata.description, "Rock & roll; loud"); // an ampersand before no name is text
-    EXPECT_EQ (preset->state.getChildWithName ("extra").getChild (0).getChild (0)["a"].toString(), "1");
+    ASSERT_EQ (preset->state.getNumChildren(), 1);
+    EXPECT_EQ (preset->state.getChild (0)["value"].toString(), "0.25");
 }
 
 // Reading grows about linearly with the input: 8 times the input may cost about 8 times as much,
