@@ -1,6 +1,7 @@
-// A project or a preset file can hold anything. The plug-in keeps of its state what it knows: the
-// values of its parameters and of a bounded number of others, the macro names, the schema version.
-// So every later save, copy and write is small and quick and reads back, whatever came in.
+// A project or a preset file can hold anything. The plug-in keeps of it what it knows: the values of
+// its parameters and of a bounded number of others, the macro names, the schema version, and a
+// preset's metadata up to bounds above the page's own. So every later save, copy and write is small
+// and quick and reads back, whatever came in.
 #include "PresetTestSupport.h"
 #include "support/InputCost.h"
 #include "support/OutsideDocuments.h"
@@ -343,8 +344,8 @@ TEST_F (KeptPresetState, APresetSavedAfterAnyRestoreGrowsNoFasterThanTheState)
 // The most the plug-in holds: every parameter with a value text of the longest kept, the most
 // parameters of other versions with the longest ids, three names of the longest, all of the character
 // the writers spell out longest (U+10FFFD as &#1114109;, ten bytes). Saved, it reads back as it was,
-// far inside what a reader takes.
-TEST_F (KeptPresetState, TheLargestStateReadsBackAsItWasWritten)
+// far inside what a reader takes; so does a preset of it with every metadata text at its bound.
+TEST_F (KeptPresetState, TheLargestStateAndPresetReadBackAsTheyWereWritten)
 {
     const auto widest = [] (int n) { return repeated (juce::String::charToString (0x10fffd), n); };
 
@@ -369,12 +370,119 @@ TEST_F (KeptPresetState, TheLargestStateReadsBackAsItWasWritten)
     EXPECT_EQ (savedState (reopened), chunk);
     EXPECT_EQ (reopened.parameters.state.getNumChildren(), numParameters + KeptState::mostForeignParameters + 1);
     EXPECT_EQ (reopened.getMacroName (2), widest (KeptState::longestMacroName));
+
+    PresetMetadata m;
+    m.uuid = widest (PresetFile::longestUuid);
+    m.name = widest (PresetFile::longestName);
+    m.category = widest (PresetFile::longestName);
+    for (int i = 0; i < PresetFile::longestTagsText / 3; ++i)
+        m.tags.add (widest (2));
+    m.tags.add (widest (1));
+    m.author = widest (PresetFile::longestName);
+    m.description = widest (PresetFile::longestDescription);
+    m.plugin = m.pluginName = m.pluginVersion = m.created = widest (PresetFile::longestPluginText);
+    ASSERT_EQ (PresetFile::joinTags (m.tags).length(), PresetFile::longestTagsText);
+
+    const auto file = userData.getRoot().getChildFile ("Largest.preset");
+    ASSERT_TRUE (PresetFile::writePresetXml (*PresetFile::createPresetXml (m, reopened.parameters.copyState().createXml()), file));
+    EXPECT_LT (file.getSize(), (juce::int64) largestOutsideDocument / 8);
+
+    const auto read = PresetFile::readPresetFile (file, "PARAMS");
+    ASSERT_TRUE (read.has_value());
+    EXPECT_TRUE (read->state.isEquivalentTo (reopened.parameters.copyState()));
+    const auto& r = read->metadata;
+    using Texts = std::vector<juce::String>;
+    EXPECT_EQ ((Texts { r.uuid, r.name, r.category, r.author, r.description, r.plugin, r.pluginName, r.pluginVersion, r.created }),
+               (Texts { m.uuid, m.name, m.category, m.author, m.description, m.plugin, m.pluginName, m.pluginVersion, m.created }));
+    EXPECT_EQ (r.tags, m.tags);
 }
 
 //==============================================================================
 class KeptUserPresets : public korva::test::PresetManagerTest
 {
+protected:
+    const juce::String huge = repeated ("x", 100000);
+
+    static juce::String manyTags (int n)
+    {
+        juce::MemoryOutputStream out;
+        for (int i = 0; i < n; ++i)
+            out << (i > 0 ? "," : "") << "tag" << i;
+        return out.toString();
+    }
 };
+
+// 80,000 tags, some 550 KB, took the page's preset browser 18 seconds to open and each redraw 8.
+TEST_F (KeptUserPresets, TextsOfAFileAreBoundedBeforeTheListAndThePageSeeThem)
+{
+    writeText (presetFile ("Big.preset"), "<KorvaPreset format=\"1\" uuid=\"" + huge + "\" name=\"" + huge + "\" category=\"" + huge
+                                              + "\" tags=\"" + manyTags (80000) + "\" author=\"" + huge + "\" description=\"" + huge
+                                              + "\"><PARAMS/></KorvaPreset>");
+    makeManager();
+
+    const auto sent = manager->getPresetStateJson()["presets"];
+    ASSERT_EQ (sent.size(), 1);
+    const auto& preset = sent[0];
+    EXPECT_EQ (preset["uuid"].toString().length(), PresetFile::longestUuid);
+    EXPECT_EQ (preset["name"].toString().length(), PresetFile::longestName);
+    EXPECT_EQ (preset["category"].toString().length(), PresetFile::longestName);
+    EXPECT_EQ (preset["author"].toString().length(), PresetFile::longestName);
+    EXPECT_EQ (preset["description"].toString().length(), PresetFile::longestDescription);
+
+    juce::StringArray tags;
+    for (const auto& tag : *preset["tags"].getArray())
+        tags.add (tag.toString());
+    EXPECT_EQ (tags, PresetFile::parseTagList (manyTags (80000).substring (0, PresetFile::longestTagsText)));
+
+    EXPECT_TRUE (manager->loadPreset (preset["uuid"].toString()));
+}
+
+// Nothing the page's own fields take is cut; what is longer is cut as a file's texts are.
+TEST_F (KeptUserPresets, WhatASaveTakesIsBoundedTheSameWay)
+{
+    makeManager();
+    const auto pageName = repeated ("n", 128);
+    const auto pageCategory = repeated ("c", 64);
+    const auto pageTags = PresetFile::parseTagList (manyTags (40).substring (0, 256));
+    const auto pageDescription = repeated ("d", 512);
+    ASSERT_TRUE (manager->savePreset (pageName, pageCategory, pageTags, pageDescription).wasOk());
+    const auto fromPage = PresetFile::readPresetFile (presetFile (pageName + ".preset"), "PARAMS");
+    ASSERT_TRUE (fromPage.has_value());
+    EXPECT_EQ (fromPage->metadata.name, pageName);
+    EXPECT_EQ (fromPage->metadata.category, pageCategory);
+    EXPECT_EQ (fromPage->metadata.tags, pageTags);
+    EXPECT_EQ (fromPage->metadata.description, pageDescription);
+
+    ASSERT_TRUE (manager->savePreset ("Long", huge, PresetFile::parseTagList (manyTags (80000)), huge).wasOk());
+    const auto file = presetFile ("Long.preset");
+    EXPECT_LT (file.getSize(), 16 * 1024);
+    const auto saved = PresetFile::readPresetFile (file, "PARAMS");
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_EQ (saved->metadata.category.length(), PresetFile::longestName);
+    EXPECT_EQ (saved->metadata.description.length(), PresetFile::longestDescription);
+    EXPECT_LE (PresetFile::joinTags (saved->metadata.tags).length(), PresetFile::longestTagsText);
+}
+
+// A preset keyed by its path carries that key as its uuid once renamed: however long the path, the
+// key, and the favourite mark with it, survive.
+TEST_F (KeptUserPresets, APresetKeyedByALongPathKeepsItsKeyAndMarkWhenRenamed)
+{
+    const auto folder = "Drums/" + repeated ("Long folder name ", 8).trim() + "/" + repeated ("Sub ", 30).trim();
+    writeText (presetFile (folder + "/Old.preset"), korva::test::wrappedPreset ("", "Old", ""));
+    makeManager();
+
+    const auto key = "user:" + folder.replace ("/", "\\") + "\\Old.preset";
+    ASSERT_GT (key.length(), 250);
+    manager->setFavourite (key, true);
+    ASSERT_TRUE (manager->renamePreset (key, "New"));
+
+    makeManager();   // another instance, reading the renamed file afresh
+    const auto& list = manager->getPresetList();
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_EQ (list.front().key, key);
+    EXPECT_EQ (list.front().name, "New");
+    EXPECT_TRUE (list.front().favourite);
+}
 
 // The first list rewrites an old bare preset in the current form, each attribute it kept written
 // after looking through those written before it; loading then reads the rewritten file.
