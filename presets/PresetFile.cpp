@@ -2,6 +2,7 @@
 
 #include "presets/AtomicFile.h"
 #include "presets/FolderWalk.h"
+#include "presets/KeptState.h"
 #include "presets/TextDecoding.h"
 
 namespace korva
@@ -20,9 +21,10 @@ juce::XmlElement* firstChildNamedIgnoringCase (const juce::XmlElement& root, con
 
 } // namespace
 
-std::unique_ptr<juce::XmlElement> PresetFile::createPresetXml (const PresetMetadata& m,
+std::unique_ptr<juce::XmlElement> PresetFile::createPresetXml (const PresetMetadata& metadata,
                                                                std::unique_ptr<juce::XmlElement> state)
 {
+    const auto m = boundedMetadata (metadata);
     auto root = std::make_unique<juce::XmlElement> (rootTag);
     root->setAttribute ("format", "1");
     root->setAttribute ("uuid", m.uuid);
@@ -85,15 +87,7 @@ std::optional<LoadedPreset> PresetFile::parsePresetXml (const juce::XmlElement& 
 
 juce::ValueTree PresetFile::stateTreeFrom (const juce::XmlElement& element, const juce::String& stateType)
 {
-    // A root spelt in another case is read, but the tree takes the state's own type name.
-    if (element.getTagName() != stateType)
-    {
-        juce::XmlElement renamed (element);
-        renamed.setTagName (stateType);
-        return juce::ValueTree::fromXml (renamed);
-    }
-
-    return juce::ValueTree::fromXml (element);
+    return KeptState::fromXml (element, stateType);
 }
 
 PresetMetadata PresetFile::readPresetMetadata (const juce::XmlElement& root)
@@ -102,18 +96,39 @@ PresetMetadata PresetFile::readPresetMetadata (const juce::XmlElement& root)
     m.uuid = root.getStringAttribute ("uuid");
     m.name = root.getStringAttribute ("name");
     m.category = root.getStringAttribute ("category");
-    m.tags = parseTagList (root.getStringAttribute ("tags"));
+    // Only as much of the text as is kept is split: a file may hold tens of thousands of tags.
+    m.tags = parseTagList (root.getStringAttribute ("tags").substring (0, longestTagsText));
     m.author = root.getStringAttribute ("author");
     m.description = root.getStringAttribute ("description");
     m.plugin = root.getStringAttribute ("plugin");
     m.pluginName = root.getStringAttribute ("pluginName");
     m.pluginVersion = root.getStringAttribute ("pluginVersion");
     m.created = root.getStringAttribute ("created");
+    return boundedMetadata (std::move (m));
+}
+
+// Whatever a document brought in, the list, the page and every file written from it get no more.
+PresetMetadata PresetFile::boundedMetadata (PresetMetadata m)
+{
+    const std::pair<juce::String*, int> texts[] {
+        { &m.uuid, longestUuid },          { &m.name, longestName },          { &m.category, longestName },
+        { &m.author, longestName },        { &m.description, longestDescription },
+        { &m.plugin, longestPluginText },  { &m.pluginName, longestPluginText },
+        { &m.pluginVersion, longestPluginText }, { &m.created, longestPluginText },
+    };
+    for (const auto& [text, longest] : texts)
+        *text = text->substring (0, longest);
+
+    m.tags = parseTagList (joinTags (m.tags).substring (0, longestTagsText));
     return m;
 }
 
 bool PresetFile::writePresetXml (const juce::XmlElement& document, const juce::File& file)
 {
+    // The framework's layout indents every element by its depth and every wrapped attribute line by
+    // its element's name. A document holds the preset format's own names, nested two levels, and a
+    // kept state (KeptState) with bounded metadata, so that layout adds a few blanks per line and
+    // the file stays a small multiple of what it holds: some ten kilobytes, at most a few hundred.
     return replaceFileAtomically (file, document);
 }
 

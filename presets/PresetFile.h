@@ -39,7 +39,8 @@ struct PresetFile
 {
     static constexpr const char* extension = "preset";
 
-    /** The root element of a document; takes over the state element (which may be null). */
+    /** The root element of a document, its metadata bounded by boundedMetadata; takes over the
+        state element (which may be null). */
     static std::unique_ptr<juce::XmlElement> createPresetXml (const PresetMetadata&,
                                                               std::unique_ptr<juce::XmlElement> state);
 
@@ -49,11 +50,14 @@ struct PresetFile
     /** Reads a parsed document, wrapped or bare; the state element is matched ignoring case. */
     static std::optional<LoadedPreset> parsePresetXml (const juce::XmlElement& root, const juce::String& stateType);
 
+    /** The metadata of a document, each text bounded by boundedMetadata. */
     static PresetMetadata readPresetMetadata (const juce::XmlElement& root);
 
     /** The tree of a state element, typed exactly stateType however the element's name is spelt:
-        the parameter tree only takes a state of its own type. (Of an attribute an element repeats,
-        the reader keeps only the first, the value reads give, so saving writes that value back.)
+        the parameter tree only takes a state of its own type. The one reader of a state, for a
+        host's project, a user preset and a factory preset alike: it keeps what KeptState keeps.
+        (Of an attribute an element repeats, the parser keeps only the first, the value reads give,
+        so saving writes that value back.)
     */
     static juce::ValueTree stateTreeFrom (const juce::XmlElement& element, const juce::String& stateType);
 
@@ -79,6 +83,23 @@ struct PresetFile
         on Windows, 255 bytes on Linux).
     */
     static constexpr int longestTypedName = 255;
+
+    /** The most characters each metadata text keeps, wherever a document is read or written: above
+        what the page's own fields take (a name of 128, a category of 64, tags of 256, a description
+        of 512), so nothing the page saves is ever cut. */
+    static constexpr int longestName = longestTypedName;   // also the category and the author
+    static constexpr int longestDescription = 1024;
+    static constexpr int longestTagsText = 1024;           // the tags joined by commas
+    static constexpr int longestPluginText = 64;           // plugin, pluginName, pluginVersion, created
+
+    /** A uuid is 36 characters; but a preset keyed by its path (a file without a uuid, once renamed
+        or saved over) carries "user:", its path below the Presets folder and a number as its uuid,
+        and Linux, the most generous of the usual limits, takes paths of up to 4096 bytes. */
+    static constexpr int longestUuid = 4096 + 64;
+
+    /** The metadata with each text cut to its bound above, counted in characters; the tags as the
+        tag list of their joined text, cut to longestTagsText. */
+    static PresetMetadata boundedMetadata (PresetMetadata);
 
     /** The ".preset" file of a legal name directly inside a folder. Built by joining paths, since
         the framework would take a name starting with "~" for a path in the home folder.

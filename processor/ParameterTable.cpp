@@ -1,5 +1,7 @@
 #include "processor/ParameterTable.h"
 
+#include <unordered_map>
+
 namespace korva
 {
 namespace
@@ -272,10 +274,24 @@ const std::vector<ParameterDefinition>& parameterDefinitions()
 
 const ParameterDefinition* findParameterDefinition (const juce::String& id)
 {
-    for (const auto& definition : parameterDefinitions())
-        if (definition.id == id)
-            return &definition;
-    return nullptr;
+    // Asked about every parameter element of a state that comes in. The table holds the layout's
+    // own ids only, so however an outside id hashes, it meets no more than the few of them that
+    // share its bucket.
+    struct Hash
+    {
+        size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hashCode64(); }
+    };
+
+    static const auto byId = []
+    {
+        std::unordered_map<juce::String, const ParameterDefinition*, Hash> index;
+        for (const auto& definition : parameterDefinitions())
+            index.emplace (definition.id, &definition);
+        return index;
+    }();
+
+    const auto found = byId.find (id);
+    return found != byId.end() ? found->second : nullptr;
 }
 
 } // namespace korva

@@ -97,6 +97,9 @@ void KorvaLabAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         const juce::ScopedLock sl (stateLock);
         state = parameters.copyState();
     }
+
+    // The tree holds only what a restore or a preset kept of what came in (PresetFile::stateTreeFrom),
+    // so the chunk stays some ten kilobytes, a few hundred at the most: well inside what a restore reads.
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -130,7 +133,8 @@ void KorvaLabAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
-    // A root spelt in another case is accepted, but the live tree keeps its own type name.
+    // A root spelt in another case is accepted, but the live tree keeps its own type name; of the
+    // rest, only what the plug-in knows is kept.
     auto tree = korva::PresetFile::stateTreeFrom (*xml, parameters.state.getType().toString());
 
     migrateState (tree);

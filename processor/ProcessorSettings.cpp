@@ -2,13 +2,13 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/UiSettingsFile.h"
+#include "presets/KeptState.h"
 #include "presets/PresetManager.h"
 
 namespace
 {
 const auto& uiMetaType = PublishedMacroNames::uiMetaType;
 constexpr int numMacros = PublishedMacroNames::numMacros;
-constexpr int maxMacroNameLength = 24;
 
 bool alreadyHolds (const juce::ValueTree& uiMeta, const juce::Identifier& key, const juce::String& text)
 {
@@ -18,16 +18,11 @@ bool alreadyHolds (const juce::ValueTree& uiMeta, const juce::Identifier& key, c
     return text.isEmpty() ? ! uiMeta.hasProperty (key)
                           : uiMeta.hasProperty (key) && uiMeta[key].toString() == text;
 }
-
-juce::String defaultMacroName (int index)
-{
-    return "M" + juce::String (index + 1);
-}
 } // namespace
 
 juce::String KorvaLabAudioProcessor::getMacroName (int index) const
 {
-    const auto fallback = defaultMacroName (index);
+    const auto fallback = korva::KeptState::defaultMacroName (index);
     if (! juce::isPositiveAndBelow (index, numMacros))
         return fallback;
 
@@ -42,12 +37,10 @@ void KorvaLabAudioProcessor::setMacroName (int index, const juce::String& name)
         return;
 
     const auto key = PublishedMacroNames::keyFor (index);
-    auto text = name.trim().substring (0, maxMacroNameLength);
 
-    // The default name is what an absent name shows, so it is never stored: a name field committed
-    // unchanged at its default leaves the tree as it was.
-    if (text == defaultMacroName (index))
-        text.clear();
+    // A name field committed unchanged at its default leaves the tree as it was. A state that comes
+    // in keeps its names by the same rule, so what is stored is always what a rename would store.
+    const auto text = korva::KeptState::storedMacroName (index, name);
 
     // A host thread may be copying or replacing the tree for the state chunk right now; stateLock
     // keeps both the look and the edit of the live tree out of the middle of that.

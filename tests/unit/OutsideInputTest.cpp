@@ -4,6 +4,7 @@
 // changes nothing.
 #include "PresetTestSupport.h"
 #include "support/InputCost.h"
+#include "support/OutsideDocuments.h"
 
 #include "editor/UiSettingsFile.h"
 #include "presets/PresetFile.h"
@@ -15,28 +16,12 @@
 using namespace korva;
 using korva::test::ScopedUserDataFolder;
 using korva::test::writeText;
+using outsidedocs::chunkOfText;
+using outsidedocs::newInputEveryRun;
+using outsidedocs::repeated;
 
 namespace
 {
-juce::String repeated (const juce::String& text, int times)
-{
-    juce::MemoryOutputStream out;
-    for (int i = 0; i < times; ++i)
-        out << text;
-    return out.toUTF8();
-}
-
-// A chunk in the framework's binary XML form, whatever the text holds.
-juce::MemoryBlock chunkOfText (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 juce::String presetAround (const juce::String& params, const juce::String& extraAttributes = {})
 {
     return "<KorvaPreset format=\"1\" uuid=\"u\" name=\"n\" " + extraAttributes + ">" + params + "</KorvaPreset>";
@@ -49,26 +34,6 @@ juce::String presetOf (const juce::String& document)
 {
     const auto params = document.indexOf ("<PARAMS");
     return document.substring (0, params) + presetAround (document.substring (params));
-}
-
-// Work that reads a new input, made beforehand, in every run of a measurement: names the string pool
-// holds already from the run before would cost less. The pool keeps names no longer used until it
-// next looks for them, so each run also leaves it as small as it found it, as a host's would be
-// after one document.
-template <typename Input>
-std::function<void()> newInputEveryRun (const std::function<Input()>& make, std::function<void (const Input&)> read)
-{
-    auto inputs = std::make_shared<std::vector<Input>>();
-    for (int run = 0; run < inputcost::measuredRuns; ++run)
-        inputs->push_back (make());
-
-    return [inputs, read = std::move (read)]
-    {
-        const auto input = inputs->back();
-        inputs->pop_back();
-        read (input);
-        juce::StringPool::getGlobalPool().garbageCollect();
-    };
 }
 
 // Documents of each shape, by their size n.
@@ -193,7 +158,8 @@ TEST_F (OutsideInput, ASettingsFileNestedDeeplyGivesDefaultsAndIsKept)
     EXPECT_EQ (getUiSettingsFile().loadFileAsString(), text);
 }
 
-// What the system writes reads as before, however deeply the system's own elements sit.
+// What the system writes reads as before; an element it does not know, however deep, is read
+// past and not kept.
 TEST_F (OutsideInput, OwnDocumentsStillRead)
 {
     const auto preset = readPreset (presetAround ("<PARAMS><PARAM id=\"gain\" value=\"0.25\"/>"
@@ -202,7 +168,8 @@ TEST_F (OutsideInput, OwnDocumentsStillRead)
     ASSERT_TRUE (preset.has_value());
     EXPECT_EQ (preset->metadata.category, "A & B");
     EXPECT_EQ (preset->metadata.description, "Rock & roll; loud"); // an ampersand before no name is text
-    EXPECT_EQ (preset->state.getChildWithName ("extra").getChild (0).getChild (0)["a"].toString(), "1");
+    ASSERT_EQ (preset->state.getNumChildren(), 1);
+    EXPECT_EQ (preset->state.getChild (0)["value"].toString(), "0.25");
 }
 
 // Reading grows about linearly with the input: 8 times the input may cost about 8 times as much,

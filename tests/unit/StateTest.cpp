@@ -217,7 +217,7 @@ TEST_F (PluginState, RoundTripsValuesMacroNamesAndForeignChildren)
     setPlain ("cutoff", 321.0f);
     setPlain ("filterChar", 2.0f);
     setPlain ("grEnable", 1.0f);
-    processor.parameters.state.appendChild (juce::ValueTree ("uiMeta").setProperty ("macroName2", "Grit", nullptr), nullptr);
+    processor.setMacroName (1, "Grit");
     processor.parameters.state.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "retired", nullptr)
                                                 .setProperty ("value", 3.0, nullptr), nullptr);
     const auto saved = save();
@@ -227,6 +227,7 @@ TEST_F (PluginState, RoundTripsValuesMacroNamesAndForeignChildren)
     EXPECT_NEAR (plain (other, "cutoff"), 321.0f, 0.01f);
     EXPECT_EQ (plain (other, "filterChar"), 2.0f);
     EXPECT_EQ (plain (other, "grEnable"), 1.0f);
+    EXPECT_EQ (other.getMacroName (1), "Grit");
 
     juce::MemoryBlock again;
     other.getStateInformation (again);
