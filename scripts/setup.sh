@@ -40,6 +40,8 @@ packages=(
     libjpeg-dev libpng-dev zlib1g-dev libgl-dev
     xvfb xauth curl xz-utils patch ca-certificates ccache gpgv debian-archive-keyring
     chromium
+    # The only fonts the tests' browsers and web views see (tests/support/fonts.conf).
+    fonts-dejavu-core
 )
 # Node.js and npm for the page's build and tests: Debian's, unless the machine already has them.
 command -v node > /dev/null || packages+=(nodejs)

@@ -472,7 +472,9 @@ describe("sizing", () => {
     assert.equal(await pinned(page), await pinned(sized));
     assert.deepEqual(await lastSize(page), await lastSize(sized));
 
-    await page.setViewportSize({ width: 640, height: 535 });
+    // The window then takes the size the page asked for, whatever height its panels and fonts give it.
+    const [width, height] = await lastSize(page);
+    await page.setViewportSize({ width, height });
     await settle(page);
     assert.equal(await uiScale(page), 1);
   });

@@ -12,6 +12,10 @@ const { chromium } = require("playwright-core");
 
 export const CHROMIUM = process.env.TARNOVELA_CHROMIUM || "/usr/bin/chromium";
 
+// The page's heights follow its fonts, and which fonts its font lists resolve to depends on what
+// else the machine has installed: the browser gets a font configuration of its own.
+const FONTS_CONF = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../support/fonts.conf");
+
 const FLAGS = [
   "--no-sandbox",
   "--disable-gpu",
@@ -30,6 +34,7 @@ export async function launchBrowser(options = {}) {
     HOME: home,
     XDG_CONFIG_HOME: path.join(home, ".config"),
     XDG_CACHE_HOME: path.join(home, ".cache"),
+    FONTCONFIG_FILE: FONTS_CONF,
   };
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
