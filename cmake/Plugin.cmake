@@ -130,6 +130,10 @@ juce_add_binary_data(TarnovelaFactoryPresetData
 
 target_link_libraries(Tarnovela PRIVATE TarnovelaFactoryPresetData)
 
+# The module stays mapped once a host has loaded it: the wrapper lets go of the host's run loop in
+# the host's next dispatch round, after the host may already have unloaded the module.
+target_link_options(Tarnovela_VST3 PRIVATE "LINKER:-z,nodelete")
+
 # Writes the files above and measures the presets' sound; built with everything, run by hand.
 add_executable(tarnovela_make_factory_presets "${CMAKE_SOURCE_DIR}/scripts/make_factory_presets.cpp")
 target_include_directories(tarnovela_make_factory_presets PRIVATE $<TARGET_PROPERTY:Tarnovela,INCLUDE_DIRECTORIES>)

@@ -54,11 +54,16 @@ struct Lane : juce::AudioProcessorParameter::Listener
     One instance lives for the whole run, as in a DAW's session, so the module stays loaded: with
     windows opened and closed by instances that came and went, a thread left behind by an earlier
     window was seen to crash the process seconds later (in libflite, after the last instance had
-    gone and another was made).
+    gone and another was made). A run of only the tests that need the host to let go of the module
+    with its last instance has none.
 */
 struct SessionInstance : ::testing::Environment
 {
-    void SetUp() override { instance = loadHostedPlugin(); }
+    void SetUp() override
+    {
+        if (! runsOnlyLastInstanceTests())
+            instance = loadHostedPlugin();
+    }
     void TearDown() override { instance.reset(); }
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };

@@ -34,6 +34,20 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin()
     return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
 }
 
+/** The suite whose tests need the host to let go of the module with its last instance, in a process
+    where no other instance lives. */
+constexpr auto lastInstanceSuite = "HostedLastInstance";
+
+/** Whether the tests selected for this run are all of that suite. */
+inline bool runsOnlyLastInstanceTests()
+{
+    const auto& run = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < run.total_test_suite_count(); ++i)
+        if (const auto* suite = run.GetTestSuite (i); suite->should_run() && std::string (suite->name()) != lastInstanceSuite)
+            return false;
+    return true;
+}
+
 /** How long a wait may take before it counts as hung. Only a guard: waits end when their condition
     holds, and a busy machine may take long to get there. */
 constexpr int patienceMs = 120000;
