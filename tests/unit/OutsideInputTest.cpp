@@ -2,8 +2,8 @@
 // file passed around. Whatever their shape, reading them ends, on the small stack of a Windows
 // host's main thread as well, in time about linear in their size, and a document that cannot be read
 // changes nothing.
+#include "OutsideInputSupport.h"
 #include "PresetTestSupport.h"
-#include "support/InputCost.h"
 
 #include "editor/UiSettingsFile.h"
 #include "presets/PresetFile.h"
@@ -11,6 +11,9 @@
 
 using namespace korva;
 using korva::test::ScopedUserDataFolder;
+using korva::test::chunkOfText;
+using korva::test::newInputEveryRun;
+using korva::test::presetAround;
 using korva::test::writeText;
 
 namespace
@@ -23,22 +26,6 @@ juce::String repeated (const juce::String& text, int times)
     return out.toUTF8();
 }
 
-// A chunk in the framework's binary XML form, whatever the text holds.
-juce::MemoryBlock chunkOfText (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-juce::String presetAround (const juce::String& params, const juce::String& extraAttributes = {})
-{
-    return "<KorvaPreset format=\"1\" uuid=\"u\" name=\"n\" " + extraAttributes + ">" + params + "</KorvaPreset>";
-}
-
 const juce::String someParams = "<PARAMS><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>";
 
 // A preset file holding a document's state, any document type in front of the preset's own root.
@@ -46,26 +33,6 @@ juce::String presetOf (const juce::String& document)
 {
     const auto params = document.indexOf ("<PARAMS");
     return document.substring (0, params) + presetAround (document.substring (params));
-}
-
-// Work that reads a new input, made beforehand, in every run of a measurement: names the string pool
-// holds already from the run before would cost less. The pool keeps names no longer used until it
-// next looks for them, so each run also leaves it as small as it found it, as a host's would be
-// after one document.
-template <typename Input>
-std::function<void()> newInputEveryRun (const std::function<Input()>& make, std::function<void (const Input&)> read)
-{
-    auto inputs = std::make_shared<std::vector<Input>>();
-    for (int run = 0; run < inputcost::measuredRuns; ++run)
-        inputs->push_back (make());
-
-    return [inputs, read = std::move (read)]
-    {
-        const auto input = inputs->back();
-        inputs->pop_back();
-        read (input);
-        juce::StringPool::getGlobalPool().garbageCollect();
-    };
 }
 
 // Documents of each shape, by their size n.
