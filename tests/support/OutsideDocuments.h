@@ -30,6 +30,12 @@ inline juce::MemoryBlock chunkOfText (const juce::String& text)
     return out.getMemoryBlock();
 }
 
+/** A preset document around a state element, with whatever other attributes a test gives its root. */
+inline juce::String presetAround (const juce::String& params, const juce::String& extraAttributes = {})
+{
+    return "<KorvaPreset format=\"1\" uuid=\"u\" name=\"n\" " + extraAttributes + ">" + params + "</KorvaPreset>";
+}
+
 /** Work that reads a new input, made beforehand, in every run of a measurement: names the string
     pool holds already from the run before would cost less. The pool keeps names no longer used
     until it next looks for them, so each run also leaves it as small as it found it, as a host's

@@ -18,14 +18,11 @@ using korva::test::ScopedUserDataFolder;
 using korva::test::writeText;
 using outsidedocs::chunkOfText;
 using outsidedocs::newInputEveryRun;
+using outsidedocs::presetAround;
 using outsidedocs::repeated;
 
 namespace
 {
-juce::String presetAround (const juce::String& params, const juce::String& extraAttributes = {})
-{
-    return "<KorvaPreset format=\"1\" uuid=\"u\" name=\"n\" " + extraAttributes + ">" + params + "</KorvaPreset>";
-}
 
 const juce::String someParams = "<PARAMS><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>";
 
@@ -183,8 +180,8 @@ TEST_F (OutsideInput, ReadingAChunkOrPresetFileGrowsLinearlyWithItsSize)
         int n;
     } shapes[] {
         { "many attributes on one element", manyAttributes, 8000 },
-        { "many escaped characters in one value", manyEscapes, 40000 },
-        { "many names new to the string pool", manyDescendingNames, 40000 },
+        { "many escaped characters in one value", manyEscapes, 60000 },
+        { "many names new to the string pool", manyDescendingNames, 20000 },
         { "an entity used many times", expandingEntity, 1300 },
     };
 
@@ -192,6 +189,9 @@ TEST_F (OutsideInput, ReadingAChunkOrPresetFileGrowsLinearlyWithItsSize)
     for (const auto& shape : shapes)
     {
         SCOPED_TRACE (shape.what);
+        // A larger input than the readers take would be refused at once, and measure nothing.
+        EXPECT_LE (presetOf (shape.document (inputcost::growthFactor * shape.n)).getNumBytesAsUTF8(), largestOutsideDocument);
+
         // Each run also restores the usual state, so that it pays for dropping its own tree, not for
         // dropping the one the run before left.
         const auto restoring = [&] (int n)
@@ -228,9 +228,9 @@ TEST_F (OutsideInput, ReadingTheSettingsFileGrowsLinearlyWithItsKeys)
         {
             const auto salt = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
             juce::MemoryOutputStream out;
-            out << "{";
+            out << "{\"theme\": \"white\"";
             for (int i = n; --i >= 0;)
-                out << (i + 1 < n ? "," : "") << "\"key" << salt << juce::String (i).paddedLeft ('0', 8) << "\":" << i;
+                out << ",\"key" << salt << juce::String (i).paddedLeft ('0', 8) << "\":" << i;
             out << "}";
             const auto file = getUiSettingsFile().getSiblingFile ("settings-" + salt);
             writeText (file, out.toUTF8());
@@ -238,11 +238,12 @@ TEST_F (OutsideInput, ReadingTheSettingsFileGrowsLinearlyWithItsKeys)
         },
         [] (const juce::File& file)
         {
+            // Read, not refused for its size: a refused file would measure nothing.
             file.moveFileTo (getUiSettingsFile());
-            loadUiSettings();
+            EXPECT_EQ (loadUiSettings()["theme"].toString(), "white");
         });
     };
-    EXPECT_LT (inputcost::growthFromNTo8N (reading, 20000), inputcost::linearGrowthLimit);
+    EXPECT_LT (inputcost::growthFromNTo8N (reading, 10000), inputcost::linearGrowthLimit);
 }
 
 // Names are found by an index now; a name given twice still keeps its place and its last value.

@@ -149,7 +149,7 @@ TEST (PresetFile, TagListsAreReadInTimeLinearInTheirLength)
     const auto growth = inputcost::growthFromNTo8N ([&] (int n)
     {
         return [text = emptiesThenTags (n)] { EXPECT_EQ (PresetFile::parseTagList (text).size(), text.length() / 4); };
-    }, 10000);
+    }, 20000);
 
     EXPECT_LT (growth, inputcost::linearGrowthLimit);
     EXPECT_EQ (PresetFile::parseTagList (emptiesThenTags (2)), juce::StringArray ({ "a", "a" }));

@@ -128,7 +128,7 @@ TEST (PresetKeys, ManyFilesWithOnePathKeyAreNumberedInTimeLinearInTheirNumber)
     {
         return [found = std::vector<FoundUserPreset> ((size_t) n, collider)]
         { EXPECT_EQ (makeUserPresetKeys (found, {}).size(), found.size()); };
-    }, 500);
+    }, 1000);
 
     EXPECT_LT (growth, inputcost::linearGrowthLimit);
 
