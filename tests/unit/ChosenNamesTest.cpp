@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string_view>
 
 using namespace korva;
@@ -201,6 +202,9 @@ protected:
 // Without this, the measurements below would measure ordinary names.
 TEST_F (ChosenNames, TheNamesShareOneHashOfTheStandardLibrary)
 {
+#if ! defined (__GLIBCXX__)
+    GTEST_SKIP() << "the names are made for the hash of libstdc++";
+#endif
     const auto& names = chosenNames();
     const auto hashOf = [] (const juce::String& name)
     { return std::hash<std::string_view>() ({ name.toRawUTF8(), name.getNumBytesAsUTF8() }); };
