@@ -146,8 +146,11 @@ juce::String KeptState::defaultMacroName (int index)
 
 juce::String KeptState::storedMacroName (int index, const juce::String& name)
 {
-    // The default name is what an absent name shows, so it is never stored.
-    const auto text = name.trim().substring (0, longestMacroName);
+    // Trimmed again after the cut: a cut that ends in a blank would otherwise store a name the next
+    // read trims, so a project or preset would change at its first reopen. Leading blanks go first,
+    // so that they do not count against the length. The default name is what an absent name shows,
+    // so it is never stored.
+    const auto text = name.trim().substring (0, longestMacroName).trimEnd();
     return text == defaultMacroName (index) ? juce::String() : text;
 }
 

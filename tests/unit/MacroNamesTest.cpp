@@ -1,9 +1,11 @@
 #include "PresetTestSupport.h"
 
 #include "editor/UiSettingsFile.h"
+#include "presets/KeptState.h"
 #include "presets/PatchRandomizer.h"
 #include "processor/PluginProcessor.h"
 
+#include <clocale>
 #include <thread>
 
 using namespace korva;
@@ -74,6 +76,60 @@ TEST_F (MacroNames, NamesAreTrimmedCutAndRemovedWhenBlank)
         EXPECT_EQ (names()[key].toString(), expected);
 
         EXPECT_EQ (processor.getMacroName (c.index), juce::String (juce::CharPointer_UTF8 (c.shown)));
+    }
+}
+
+namespace
+{
+// The framework asks the C library whether a character beyond ASCII is white space, which follows
+// the locale: a host may well run in a UTF-8 one, where U+3000 is a blank.
+struct ScopedUtf8Locale
+{
+    ScopedUtf8Locale() : previous (std::setlocale (LC_CTYPE, nullptr)) { std::setlocale (LC_CTYPE, "C.UTF-8"); }
+    ~ScopedUtf8Locale() { std::setlocale (LC_CTYPE, previous.c_str()); }
+    std::string previous;
+};
+
+juce::MemoryBlock chunkOf (KorvaLabAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+} // namespace
+
+// A name cut at the longest length can end in a blank; what is stored never does, so a project
+// saved, reopened and saved again, by a rename or from a chunk, comes out the same bytes.
+TEST_F (MacroNames, ANameCutAtABlankSavesTheSameBytesAfterReopening)
+{
+    const ScopedUtf8Locale utf8;
+    ASSERT_TRUE (juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) 0x3000));
+
+    const auto cutAt = juce::String::repeatedString ("a", KeptState::longestMacroName - 1);
+    for (const auto* blank : { " ", "\t", "\n", "\xe3\x80\x80" })
+    {
+        const auto name = cutAt + juce::String (juce::CharPointer_UTF8 (blank)) + "bcd";
+        SCOPED_TRACE (juce::String::toHexString (blank, (int) std::strlen (blank)));
+
+        // As a chunk brings it in: the name as written by some other version or by hand.
+        auto state = processor.parameters.copyState();
+        state.getOrCreateChildWithName (uiMeta, nullptr).setProperty ("macroName3", name, nullptr);
+        juce::MemoryBlock incoming;
+        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), incoming);
+
+        for (const auto& enter : { std::function<void (KorvaLabAudioProcessor&)> ([&] (auto& p) { p.setMacroName (2, name); }),
+                                   std::function<void (KorvaLabAudioProcessor&)> ([&] (auto& p) {
+                                       p.setStateInformation (incoming.getData(), (int) incoming.getSize()); }) })
+        {
+            enter (processor);
+            EXPECT_EQ (processor.getMacroName (2), cutAt);
+            const auto saved = chunkOf (processor);
+
+            KorvaLabAudioProcessor reopened;
+            reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_EQ (reopened.getMacroName (2), cutAt);
+            EXPECT_TRUE (chunkOf (reopened) == saved) << "the second save differs from the first";
+        }
     }
 }
 
