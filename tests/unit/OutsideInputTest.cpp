@@ -143,6 +143,79 @@ TEST_F (OutsideInput, DocumentsThatCannotBeReadChangeNothing)
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+extern "C" int __sanitizer_get_ownership (const volatile void*);
+extern "C" size_t __sanitizer_get_allocated_size (const volatile void*);
+#endif
+
+namespace
+{
+// Runs `read` with the spare bytes a string keeps behind its terminator unreadable, where the
+// address sanitizer runs: they would hide a read just past the end of the text from it.
+template <typename Read>
+void withNothingReadablePastTheEnd (const juce::String& text, Read&& read)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const auto* first = text.toRawUTF8();
+    const char* block = nullptr;
+    for (size_t back = 0; back <= 64 && block == nullptr && text.isNotEmpty(); ++back)
+        if (__sanitizer_get_ownership (first - back) != 0)
+            block = first - back;
+
+    if (block != nullptr)
+    {
+        const auto* past = first + text.getNumBytesAsUTF8() + 1;
+        const auto spare = (size_t) (block + __sanitizer_get_allocated_size (block) - past);
+        __asan_poison_memory_region (past, spare);
+        read();
+        __asan_unpoison_memory_region (past, spare);
+        return;
+    }
+#endif
+    read();
+}
+} // namespace
+
+// A text cut anywhere, as a truncated chunk or file is, reads as an error or as what it holds: never
+// as what lies behind it in memory. Each cut is read as a chunk or a preset file is, decoded and then
+// parsed, with nothing readable past its end for the sanitizer run. A cut through a character is
+// refused before any reading.
+TEST (OutsideText, EveryPrefixOfADocumentIsReadWithinItsBytes)
+{
+    const auto document = juce::String::fromUTF8 (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!-- a comment --><?tool some instruction?>\n"
+        "<KorvaPreset name=\"h&#x41;x&#X4a;d&#66;&#1234567890123;n&amp;&lt;&gt;&quot;&apos;&unknown;&\" tags='a \xc3\xa4 b'>\n"
+        "  text &#x263a; &#9731; &amp; &name; & \xe6\x97\xa5\xf0\x9f\x8e\xb5 <!-- inner --> <?inner pi?>\r\n"
+        "  <![CDATA[ raw <data> & ]] ]]>\n"
+        "  <PARAMS schemaVersion=\"2\"><PARAM id=\"mix\" value=\"0.5\"/><empty/></PARAMS>\n"
+        "</KorvaPreset>");
+    const auto* bytes = document.toRawUTF8();
+    const auto numBytes = document.getNumBytesAsUTF8();
+
+    // Everything up to the end of the first attribute is ASCII: its characters are its bytes.
+    const auto valueStart = (size_t) document.indexOf ("name=\"") + 6;
+    const auto valueEnd = (size_t) document.indexOf ("\" tags");
+
+    int decoded = 0;
+    for (size_t cut = 0; cut <= numBytes; ++cut)
+    {
+        const auto text = decodeText (bytes, cut);
+        if (! text.has_value())
+            continue;
+
+        ++decoded;
+        std::unique_ptr<juce::XmlElement> xml;
+        withNothingReadablePastTheEnd (*text, [&] { xml = parseOutsideXml (*text); });
+        if (cut > valueStart && cut <= valueEnd)
+            EXPECT_TRUE (xml == nullptr) << "a value cut at byte " << cut << " has no end";
+    }
+
+    EXPECT_EQ (decoded, (int) numBytes + 1 - 6);   // the six cuts through a character are refused
+    EXPECT_TRUE (parseOutsideXml (document) != nullptr);
+}
+
 TEST_F (OutsideInput, ASettingsFileNestedDeeplyGivesDefaultsAndIsKept)
 {
     const auto text = repeated ("[", 60000) + repeated ("]", 60000);
@@ -337,7 +410,7 @@ TEST_F (OutsideInput, ASettingsFileOverTheBoundIsNotLoadedAndIsMovedAsideAtTheNe
         };
     };
     // The same cost at any size: loading the file would cost about 8 times as much.
-    EXPECT_LT (inputcost::growthFromNTo8N (reading, 5), inputcost::growthFactor / 2.0);
+    EXPECT_LT (inputcost::growthFromNTo8N (reading, 5, inputcost::growthFactor / 2.0), inputcost::growthFactor / 2.0);
 
     const auto size = (juce::int64) largestOutsideDocument + 1;
     ASSERT_TRUE (fileOf (size).moveFileTo (getUiSettingsFile()));
