@@ -3,6 +3,7 @@
 // The page must boot in the real web view and size the window through the bridge.
 #include "HostedEditorSupport.h"
 
+#include <algorithm>
 #include <map>
 #include <unistd.h>
 
@@ -100,6 +101,60 @@ TEST (HostedEditor, TheHostMapsNoneOfTheWebViewsLibraries)
     plugin.reset();
     pumpUntil ([] { return false; }, 200);
     EXPECT_EQ (webViewLibrariesMapped(), juce::String()) << "after the window and the instance are gone";
+}
+
+//==============================================================================
+/** The processes whose parent is this process, with their state ('Z' for one that has exited and
+    not been collected). */
+std::map<int, char> childrenOfThisProcess()
+{
+    std::map<int, char> children;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        const auto fields = juce::StringArray::fromTokens (entry.getFile().getChildFile ("stat").loadFileAsString()
+                                                               .fromLastOccurrenceOf (")", false, false), " ", {});
+        if (pid > 0 && fields.size() >= 3 && fields[2].getIntValue() == (int) getpid())
+            children[pid] = fields[1][0];
+    }
+    return children;
+}
+
+// Some hosts run a plug-in's messages only while one of its windows is open. The web view's
+// process, which a closed window leaves to quit by itself, is collected all the same: the host has
+// no zombie child a little after the window closed, while it goes on running and the instance lives.
+TEST (HostedEditor, AClosedWindowLeavesNoProcessBehindWhileTheInstanceLives)
+{
+    auto plugin = loadHostedPlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto before = childrenOfThisProcess();
+
+    std::map<int, char> started;
+    {
+        HostedWindow open (*plugin);
+        ASSERT_TRUE (open.waitForBoot());
+        for (const auto& child : childrenOfThisProcess())
+            if (before.count (child.first) == 0)
+                started.insert (child);
+    }
+    ASSERT_FALSE (started.empty()) << "the window's web view runs in a process of its own";
+
+    // From here on the plug-in's messages wait, as in such a host with its window closed. A process
+    // that does not quit by itself is ended within a few seconds: the wait only guards a hang.
+    const auto stillThere = [&]
+    {
+        const auto now = childrenOfThisProcess();
+        return std::any_of (started.begin(), started.end(), [&] (const auto& child) { return now.count (child.first) != 0; });
+    };
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (stillThere() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (20);
+
+    for (const auto& [pid, state] : childrenOfThisProcess())
+        EXPECT_TRUE (started.count (pid) == 0) << "process " << pid << " in state " << state << " was left behind";
+
+    plugin.reset();
+    pumpUntil ([] { return false; }, 200);
 }
 
 //==============================================================================
