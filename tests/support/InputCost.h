@@ -52,15 +52,22 @@ inline double leastCpuSeconds (const std::function<void()>& work, int runs = mea
     return least;
 }
 
+/** How many times in all a growth above its limit is measured before it counts. */
+constexpr int measurementsAboveTheLimit = 3;
+
 /** How much more reading an input of size 8n costs than one of size n. `prepare` makes the input of
     a given size, outside the time measured, and returns the work that reads it.
 
     The runs at both sizes take turns, so that a stretch of a busy machine (another process in the
-    caches, a lower clock) falls on both alike rather than on all the runs of one size.
+    caches, a lower clock) falls on both alike rather than on all the runs of one size. A stretch
+    long enough to cover most of them can still push linear work past `limit`: a growth above it is
+    measured again, and the least growth measured is the answer. Quadratic work stays above the
+    limit in every measurement.
 
     A sanitizer's allocator and checks change what every step costs, so there the work runs once at
     each size, for the sanitizer to check it, and nothing is measured: the answer is 0. */
-inline double growthFromNTo8N (const std::function<std::function<void()> (int)>& prepare, int n)
+inline double growthFromNTo8N (const std::function<std::function<void()> (int)>& prepare, int n,
+                               double limit = linearGrowthLimit)
 {
     const auto small = prepare (n);
     const auto large = prepare (growthFactor * n);
@@ -72,14 +79,22 @@ inline double growthFromNTo8N (const std::function<std::function<void()> (int)>&
         return 0.0;
     }
 
-    double leastSmall = 0.0, leastLarge = 0.0;
-    for (int i = 0; i < measuredRuns; ++i)
+    const auto measure = [&]
     {
-        const auto s = leastCpuSeconds (small, 1), l = leastCpuSeconds (large, 1);
-        leastSmall = i == 0 ? s : std::min (leastSmall, s);
-        leastLarge = i == 0 ? l : std::min (leastLarge, l);
-    }
-    return leastLarge / std::max (leastSmall, 1.0e-9);
+        double leastSmall = 0.0, leastLarge = 0.0;
+        for (int i = 0; i < measuredRuns; ++i)
+        {
+            const auto s = leastCpuSeconds (small, 1), l = leastCpuSeconds (large, 1);
+            leastSmall = i == 0 ? s : std::min (leastSmall, s);
+            leastLarge = i == 0 ? l : std::min (leastLarge, l);
+        }
+        return leastLarge / std::max (leastSmall, 1.0e-9);
+    };
+
+    auto growth = measure();
+    for (int i = 1; i < measurementsAboveTheLimit && growth >= limit; ++i)
+        growth = std::min (growth, measure());
+    return growth;
 }
 
 /** Runs `work` on a thread with a stack of `bytes` and waits for it: work that recurses once per
