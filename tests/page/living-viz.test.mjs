@@ -33,11 +33,20 @@ test("viz events: band values clamped, hits only raise the pulse, levels floored
   await page.close();
 });
 
-test("a hit of 1 makes the next frame 12 % larger", async () => {
+test("a hit of 1 makes the canvas's next frame 12 % larger", async () => {
   const { page } = await open();
+  // The canvas draws in the next animation frame, or in the one after when a night scene's step has
+  // waited through a canvas frame for one of its own (frame-clock.js); never later.
   const scale = await page.evaluate(() => new Promise((resolve) => {
+    const before = window.__korvaLiving.viz.frame;
     window.__JUCE__.backend.emitByBackend("viz", JSON.stringify({ hit: 1 }));
-    requestAnimationFrame(() => resolve(window.__korvaLiving.viz.frame.popScale));
+    const drawn = (late) => {
+      const frame = window.__korvaLiving.viz.frame;
+      if (frame !== before) resolve(frame.popScale);
+      else if (late) resolve("not drawn in two frames");
+      else requestAnimationFrame(() => drawn(true));
+    };
+    requestAnimationFrame(() => drawn(false));
   }));
   assert.ok(Math.abs(scale - (1 + 0.14 * 0.86)) < 1e-9, String(scale));
   await page.close();
@@ -166,64 +175,118 @@ test("the meters' loop rests once both meters are at the floor, and whenever the
   await page.close();
 });
 
+// Books, per animation frame, whether the canvas drew, which night scenes moved and whether the
+// watched attribute ({ selector, attr }) changed. It is installed before the page's scripts and wraps
+// requestAnimationFrame (the page looks it up on window at each call): after every callback a check
+// books what changed under that callback's frame time stamp, which all callbacks of one frame share,
+// so changes are told apart by the frame that made them however late the test's own timers run.
+// holdMs > 0 holds the frames back, as on a machine whose frames come late: every callback asked
+// within holdMs runs in one frame, and one asked while a frame runs goes to a later one.
+function bookFrames({ holdMs = 0, watch = null }) {
+  const LOOPS = new Set(["twinkle", "drift", "hover", "bob"]);
+  const real = window.requestAnimationFrame.bind(window);
+  let batch = null;
+  const held = (cb) => {
+    if (!batch) {
+      const callbacks = (batch = []);
+      setTimeout(() => { batch = null; real((now) => callbacks.forEach((fn) => fn(now))); }, holdMs);
+    }
+    batch.push(cb);
+    return 0;
+  };
+  const ask = holdMs > 0 ? held : real;
+  const book = (window.__frameBook = { on: false, frames: [] });
+  book.count = () => {
+    const n = (fn) => book.frames.filter(fn).length;
+    return { canvas: n((f) => f.canvas), header: n((f) => f.scenes.includes("header")), stage: n((f) => f.scenes.includes("stage")),
+             watched: n((f) => f.watched) };
+  };
+  const times = new Map();
+  let canvasFrame, watched;
+  const check = (now) => {
+    const moved = new Set();
+    for (const a of document.getAnimations()) {
+      if (!LOOPS.has(a.animationName) || a.playState !== "paused") continue;
+      if (times.has(a) && times.get(a) !== a.currentTime) moved.add(a.effect.target.closest("#habitat") ? "header" : "stage");
+      times.set(a, a.currentTime);
+    }
+    const drawn = window.__korvaLiving?.viz.frame, canvas = drawn !== canvasFrame;
+    canvasFrame = drawn;
+    const shown = watch && document.querySelector(watch.selector)?.getAttribute(watch.attr), changed = shown !== watched;
+    watched = shown;
+    if (!book.on) return;
+    let frame = book.frames.at(-1);
+    if (frame?.now !== now) book.frames.push(frame = { now, canvas: false, scenes: [], watched: false });
+    frame.canvas ||= canvas;
+    frame.watched ||= changed;
+    for (const scene of moved) if (!frame.scenes.includes(scene)) frame.scenes.push(scene);
+  };
+  window.requestAnimationFrame = (cb) => ask((now) => { try { cb(now); } finally { check(now); } });
+  // A callback in every frame, so that each frame is checked whatever the page asks for.
+  const everyFrame = () => window.requestAnimationFrame(everyFrame);
+  everyFrame();
+}
+const bookingFrames = (options = {}) => `(${bookFrames})(${JSON.stringify(options)})`;
+const bookCount = (page) => page.evaluate(() => window.__frameBook.count());
+
+// Books frames until the canvas drew in `canvas` of them and each scene moved in `scenes`, then
+// checks the page's rule: a scene moves in a frame of its own, apart from the canvas and the other.
+async function assertScenesInOwnFrames(holdMs, { canvas, scenes }) {
+  const { page, errors } = await harness.open({ settings: { tourSeen: true }, initScript: bookingFrames({ holdMs }) });
+  await page.evaluate(() => { window.__frameBook.on = true; });
+  // A page whose scenes or canvas stop never gets there.
+  await until(page, ([c, s]) => {
+    const n = window.__frameBook.count();
+    return n.canvas >= c && n.header >= s && n.stage >= s;
+  }, [canvas, scenes]).catch(async () => {
+    assert.fail(`frames the canvas drew and each scene moved in: ${JSON.stringify(await bookCount(page))}`);
+  });
+  const log = await page.evaluate(() => window.__frameBook.frames);
+  assert.deepEqual(log.filter((f) => f.canvas && f.scenes.length), [], "a scene moved in a canvas frame");
+  assert.deepEqual(log.filter((f) => f.scenes.length > 1), [], "both scenes moved in one frame");
+  assert.deepEqual(errors, []);
+  await page.close();
+}
+
 test("the night scenes move in frames of their own: never in a canvas frame, never both scenes in one", async () => {
   // Each frame the web view renders repaints the box around all that changed in it: the header's
   // scene and the stage, or a scene and the canvas, moving together repaint most of the window.
-  const { page } = await open();
-  await page.evaluate(() => {
-    const LOOPS = new Set(["twinkle", "drift", "hover", "bob"]);
-    const log = (window.__frameLog = []);
-    const times = new Map();
-    let canvasFrame = window.__korvaLiving.viz.frame;
-    // Runs after each frame's callbacks, so it sees what that frame drew.
-    const afterFrame = () => {
-      const moved = new Set();
-      for (const a of document.getAnimations()) {
-        if (!LOOPS.has(a.animationName) || a.playState !== "paused") continue;
-        if (times.has(a) && times.get(a) !== a.currentTime) moved.add(a.effect.target.closest("#habitat") ? "header" : "stage");
-        times.set(a, a.currentTime);
-      }
-      const canvas = window.__korvaLiving.viz.frame !== canvasFrame;
-      canvasFrame = window.__korvaLiving.viz.frame;
-      log.push({ canvas, scenes: [...moved] });
-    };
-    const frame = () => { setTimeout(afterFrame, 0); if (log.length < 2000) requestAnimationFrame(frame); };
-    requestAnimationFrame(frame);
-  });
-  await until(page, () => ["header", "stage"].every((s) => window.__frameLog.filter((f) => f.scenes.includes(s)).length >= 6)
-                          && window.__frameLog.filter((f) => f.canvas).length >= 12);
-  const log = await page.evaluate(() => window.__frameLog);
-  assert.deepEqual(log.filter((f) => f.canvas && f.scenes.length), [], "a scene moved in a canvas frame");
-  assert.deepEqual(log.filter((f) => f.scenes.length > 1), [], "both scenes moved in one frame");
-  await page.close();
+  await assertScenesInOwnFrames(0, { canvas: 12, scenes: 6 });
+});
+
+test("with the frames coming late the night scenes still move in frames of their own, and they and the canvas keep moving", async () => {
+  // Frames held back 100 ms: a canvas redrawing every 66 ms asks for every frame, and a scene's steps
+  // asked in between all land in the same few frames unless they wait their turn.
+  await assertScenesInOwnFrames(100, { canvas: 12, scenes: 4 });
 });
 
 test("a host automating a knob redraws it in the canvas's frames, and without them one frame in two at most", { skip: !tables && "no parameter table" }, async () => {
   // Each frame the web view renders costs the window a paint: the knob's redraws share the frames the
   // canvas draws for the "viz" events, and with the display off they come at most every 30 ms.
-  const { page: p } = await openPro(harness);
-  const record = (displayOn) => p.evaluate((on) => new Promise((resolve) => {
-    document.getElementById("habitat").click();
-    document.querySelector(`#vizSeg [data-v="${on}"]`).click();
-    document.getElementById("habitat").click();
-    const ptr = document.querySelector('[data-param="cutoff"] .kptr');
-    const frames = [];
-    let lastX = ptr.getAttribute("x2"), canvasFrame = window.__korvaLiving.viz.frame, i = 0, seen = 0;
-    const automate = setInterval(() => window.__mock.setParam("cutoff", 200 + 400 * (++i % 40)), 4);
-    const viz = setInterval(() => window.__mock.emit("viz", { low: (i % 7) / 10 }), 33);
-    const afterFrame = (now) => {
-      const knob = ptr.getAttribute("x2") !== lastX, canvas = window.__korvaLiving.viz.frame !== canvasFrame;
-      lastX = ptr.getAttribute("x2");
-      canvasFrame = window.__korvaLiving.viz.frame;
-      if (knob) frames.push({ now, canvas });
-      if (frames.length < 40 && ++seen < 400) requestAnimationFrame((t) => setTimeout(() => afterFrame(t), 0));
-      else { clearInterval(automate); clearInterval(viz); resolve(frames); }
-    };
-    requestAnimationFrame((t) => setTimeout(() => afterFrame(t), 0));
-  }), displayOn);
+  const { page: p } = await openPro(harness, { initScript: bookingFrames({ watch: { selector: '[data-param="cutoff"] .kptr', attr: "x2" } }) });
+  // The frames in which the knob's pointer moved, while the host automates it and "viz" events come.
+  const record = async (displayOn) => {
+    await p.evaluate((on) => {
+      document.getElementById("habitat").click();
+      document.querySelector(`#vizSeg [data-v="${on}"]`).click();
+      document.getElementById("habitat").click();
+      let i = 0;
+      window.__automate = setInterval(() => window.__mock.setParam("cutoff", 200 + 400 * (++i % 40)), 4);
+      window.__vizEvents = setInterval(() => window.__mock.emit("viz", { low: (i % 7) / 10 }), 33);
+      window.__frameBook.frames = [];
+      window.__frameBook.on = true;
+    }, displayOn);
+    await until(p, () => window.__frameBook.count().watched >= 40)
+      .catch(async () => assert.fail(`${(await bookCount(p)).watched} redraws`));
+    return p.evaluate(() => {
+      clearInterval(window.__automate);
+      clearInterval(window.__vizEvents);
+      window.__frameBook.on = false;
+      return window.__frameBook.frames.filter((f) => f.watched).map(({ now, canvas }) => ({ now, canvas }));
+    });
+  };
   const soon = (frames) => frames.filter((f, k) => k > 0 && f.now - frames[k - 1].now < 29);
   const on = await record(true);
-  assert.ok(on.length >= 40, `${on.length} redraws`);
   assert.deepEqual(soon(on).filter((f) => !f.canvas), [], "a redraw soon after another is in a canvas frame");
   assert.ok(on.some((f) => f.canvas));
   assert.deepEqual(soon(await record(false)), [], "without the canvas, redraws are at least 30 ms apart");

@@ -4,7 +4,7 @@ import { read } from "./moddisplay-relays.js";
 import { effNorm as effNormOf } from "./moddisplay-map.js";
 import { lfoWaveVal } from "./controls-choices.js";
 import { VIZ, onViz, takeHit, reducedMotion } from "./viz-state.js";
-import { ambientFrame, canvasFrameAsked } from "./frame-clock.js";
+import { ambientFrame, inCanvasFrame } from "./frame-clock.js";
 import { onScaleChange } from "./shellSizing.js";
 
 const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
@@ -252,7 +252,7 @@ function drawSparks(ctx, g, dt, amount, popScale, still) {
 }
 
 function draw(now) {
-  if (!state.on || !state.ctx || !state.colors) { state.running = false; canvasFrameAsked(false); return; }
+  if (!state.on || !state.ctx || !state.colors) { state.running = false; return; }
   const still = reducedMotion() ? stillInputs() : null;
   const elapsed = state.last ? Math.max(0, (now - state.last) / 1000) : 0;
   const dt = still ? 0 : Math.min(FRAME_CAP, elapsed);
@@ -304,12 +304,12 @@ function draw(now) {
   else state.running = false;
 }
 
-// One frame at most per animation frame, however many events and timers ask for it.
+// One frame at most per animation frame, however many events and timers ask for it; frame-clock.js
+// decides which frame (one no night scene steps in).
 function schedule() {
   if (state.queued || !state.running) return;
   state.queued = true;
-  canvasFrameAsked();
-  requestAnimationFrame((now) => { state.queued = false; draw(now); });
+  inCanvasFrame((now) => { state.queued = false; draw(now); });
 }
 
 function drawOnce() {
