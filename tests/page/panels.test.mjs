@@ -163,7 +163,16 @@ test("dice: roll, Alt for variation, Shift (also with Alt) for undo; only a succ
 
 test("tabs switch panels without changing the page height; the threshold dims while the envelope follows", async () => {
   const { page } = await openPro(harness);
-  const height = () => page.locator(".plugin").evaluate((e) => e.getBoundingClientRect().height);
+  // The plug-in's own height, which the page asks of the host: the window here stays taller than
+  // asked, and the page stretches the plug-in to fill it once the window has had its time to follow,
+  // which on a busy machine may come in the middle of the tabs.
+  const height = () => page.locator(".plugin").evaluate((e) => {
+    const filled = e.style.minHeight;
+    e.style.minHeight = "";
+    const h = e.getBoundingClientRect().height;
+    e.style.minHeight = filled;
+    return h;
+  });
   const before = await height();
   for (const tab of ["lfo", "env", "fx"]) {
     await page.locator(`.sec-tab[data-sec="${tab}"]`).click();
