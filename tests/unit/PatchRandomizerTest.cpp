@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace
@@ -270,7 +272,12 @@ TEST_F (PatchRandomizerTest, VariationsStayNearTheCurrentPatch)
 
             const auto c = normalised (id, before.at (id));
             const auto n = normalised (id, value);
-            EXPECT_LE (std::abs (n - c), 0.12f + 1.0e-5f) << id;
+            // A value is stored as a float: at the bottom of a frequency range (skew 0.25) one step
+            // of it spans a few thousandths of the normalised scale, which a nudge that lands there
+            // may add to its largest size.
+            const auto resolution = std::max (normalised (id, std::nextafter (value, std::numeric_limits<float>::max())) - n,
+                                              n - normalised (id, std::nextafter (value, std::numeric_limits<float>::lowest())));
+            EXPECT_LE (std::abs (n - c), 0.12f + resolution + 1.0e-5f) << id;
             // Everything started inside its bounds, so everything stays inside.
             EXPECT_TRUE (isInside (*b, value)) << id << " moved from " << before.at (id) << " to " << value;
         }
