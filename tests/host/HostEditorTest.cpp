@@ -109,14 +109,9 @@ TEST (HostedEditor, TheHostMapsNoneOfTheWebViewsLibraries)
 std::map<int, char> childrenOfThisProcess()
 {
     std::map<int, char> children;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-    {
-        const auto pid = entry.getFile().getFileName().getIntValue();
-        const auto fields = juce::StringArray::fromTokens (entry.getFile().getChildFile ("stat").loadFileAsString()
-                                                               .fromLastOccurrenceOf (")", false, false), " ", {});
-        if (pid > 0 && fields.size() >= 3 && fields[2].getIntValue() == (int) getpid())
-            children[pid] = fields[1][0];
-    }
+    for (const auto& [pid, process] : processStats())
+        if (process.parent == (int) getpid())
+            children[pid] = process.state;
     return children;
 }
 
@@ -162,27 +157,11 @@ TEST (HostedEditor, AClosedWindowLeavesNoProcessBehindWhileTheInstanceLives)
     by process name. */
 std::map<juce::String, long long> processTreeTicks()
 {
-    struct Process { int parent; juce::String name; long long ticks; };
-    std::map<int, Process> processes;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-    {
-        const auto pid = entry.getFile().getFileName().getIntValue();
-        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-        // Fields after the command name, which sits in parentheses and may hold spaces.
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
-        if (pid > 0 && fields.size() >= 14)
-            processes[pid] = { fields[2].getIntValue(), stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false),
-                               fields[12].getLargeIntValue() + fields[13].getLargeIntValue() };
-    }
-
+    const auto processes = processStats();
     std::map<juce::String, long long> byName;
     for (const auto& [pid, process] : processes)
-        for (auto p = pid; p > 1; p = processes.count (p) != 0 ? processes[p].parent : 0)
-            if (p == (int) getpid())
-            {
-                byName[process.name] += process.ticks;
-                break;
-            }
+        if (isInThisProcessTree (pid, processes))
+            byName[process.name] += process.cpuTicks;
     return byName;
 }
 

@@ -121,32 +121,49 @@ inline juce::Image grab (juce::Rectangle<int> area)
     return picture;
 }
 
-/** CPU time (user + system) of this process and every process it started, in seconds. */
-inline double processTreeCpuSeconds()
+/** One process as /proc shows it. */
+struct ProcessStat
 {
-    const auto ticks = (double) sysconf (_SC_CLK_TCK);
-    std::map<int, int> parentOf;
-    std::map<int, double> cpuOf;
+    juce::String name;
+    char state;
+    int parent;
+    long long cpuTicks;  // user + system
+};
+
+/** Every process this process can see, by pid. */
+inline std::map<int, ProcessStat> processStats()
+{
+    std::map<int, ProcessStat> processes;
     for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
     {
         const auto pid = entry.getFileName().getIntValue();
-        if (pid <= 0)
-            continue;
         const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        // Fields after the command name, which sits in parentheses and may hold spaces.
         const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
-        if (fields.size() < 14)
-            continue;
-        parentOf[pid] = fields[2].getIntValue();                                          // ppid
-        cpuOf[pid] = (fields[12].getLargeIntValue() + fields[13].getLargeIntValue()) / ticks; // utime, stime
+        if (pid > 0 && fields.size() >= 14)
+            processes[pid] = { stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false),
+                               (char) fields[1][0], fields[2].getIntValue(),
+                               fields[12].getLargeIntValue() + fields[13].getLargeIntValue() };
     }
-    const auto self = (int) getpid();
-    double total = 0.0;
-    for (const auto& [pid, cpu] : cpuOf)
-        for (auto p = pid; p > 1; p = parentOf.count (p) ? parentOf[p] : 0)
-            if (p == self)
-            {
-                total += cpu;
-                break;
-            }
-    return total;
+    return processes;
+}
+
+/** Whether pid is this process or one below it. */
+inline bool isInThisProcessTree (int pid, const std::map<int, ProcessStat>& processes)
+{
+    for (auto p = pid; p > 1; p = processes.count (p) != 0 ? processes.at (p).parent : 0)
+        if (p == (int) getpid())
+            return true;
+    return false;
+}
+
+/** CPU time (user + system) of this process and every process it started, in seconds. */
+inline double processTreeCpuSeconds()
+{
+    const auto processes = processStats();
+    long long total = 0;
+    for (const auto& [pid, process] : processes)
+        if (isInThisProcessTree (pid, processes))
+            total += process.cpuTicks;
+    return (double) total / (double) sysconf (_SC_CLK_TCK);
 }
