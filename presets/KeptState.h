@@ -37,7 +37,8 @@ struct KeptState
     static juce::String defaultMacroName (int index);
 
     /** What a state stores for a macro name as typed: trimmed and cut to longestMacroName
-        characters, never beginning or ending with white space; empty (nothing stored) for a blank name or the default name. */
+        characters, never beginning or ending with white space; empty (nothing stored) for a blank
+        name or the default name. */
     static juce::String storedMacroName (int index, const juce::String& name);
 };
 

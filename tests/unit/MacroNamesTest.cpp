@@ -15,6 +15,13 @@ namespace
 {
 const juce::Identifier uiMeta { "uiMeta" };
 
+juce::MemoryBlock chunkOf (KorvaLabAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
 class MacroNames : public ::testing::Test
 {
 protected:
@@ -30,8 +37,7 @@ protected:
 
     juce::String savedState()
     {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
+        const auto block = chunkOf (processor);
         return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())->toString();
     }
 
@@ -89,13 +95,6 @@ struct ScopedUtf8Locale
     ~ScopedUtf8Locale() { std::setlocale (LC_CTYPE, previous.c_str()); }
     std::string previous;
 };
-
-juce::MemoryBlock chunkOf (KorvaLabAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
 } // namespace
 
 // A name cut at the longest length can end in a blank; what is stored never does, so a project

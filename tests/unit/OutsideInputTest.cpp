@@ -13,6 +13,12 @@
 
 #include <filesystem>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+extern "C" int __sanitizer_get_ownership (const volatile void*);
+extern "C" size_t __sanitizer_get_allocated_size (const volatile void*);
+#endif
+
 using namespace korva;
 using korva::test::ScopedUserDataFolder;
 using korva::test::writeText;
@@ -143,12 +149,6 @@ TEST_F (OutsideInput, DocumentsThatCannotBeReadChangeNothing)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-extern "C" int __sanitizer_get_ownership (const volatile void*);
-extern "C" size_t __sanitizer_get_allocated_size (const volatile void*);
-#endif
-
 namespace
 {
 // Runs `read` with the spare bytes a string keeps behind its terminator unreadable, where the
@@ -172,6 +172,8 @@ void withNothingReadablePastTheEnd (const juce::String& text, Read&& read)
         __asan_unpoison_memory_region (past, spare);
         return;
     }
+#else
+    juce::ignoreUnused (text);
 #endif
     read();
 }
@@ -209,7 +211,9 @@ TEST (OutsideText, EveryPrefixOfADocumentIsReadWithinItsBytes)
         std::unique_ptr<juce::XmlElement> xml;
         withNothingReadablePastTheEnd (*text, [&] { xml = parseOutsideXml (*text); });
         if (cut > valueStart && cut <= valueEnd)
+        {
             EXPECT_TRUE (xml == nullptr) << "a value cut at byte " << cut << " has no end";
+        }
     }
 
     EXPECT_EQ (decoded, (int) numBytes + 1 - 6);   // the six cuts through a character are refused
@@ -410,7 +414,8 @@ TEST_F (OutsideInput, ASettingsFileOverTheBoundIsNotLoadedAndIsMovedAsideAtTheNe
         };
     };
     // The same cost at any size: loading the file would cost about 8 times as much.
-    EXPECT_LT (inputcost::growthFromNTo8N (reading, 5, inputcost::growthFactor / 2.0), inputcost::growthFactor / 2.0);
+    const auto limit = inputcost::growthFactor / 2.0;
+    EXPECT_LT (inputcost::growthFromNTo8N (reading, 5, limit), limit);
 
     const auto size = (juce::int64) largestOutsideDocument + 1;
     ASSERT_TRUE (fileOf (size).moveFileTo (getUiSettingsFile()));

@@ -52,7 +52,7 @@ function stepOverCanvas(now) {
 
 // Everything moves through the pump: one motion that throws is reported, and stops neither the
 // others in its frame nor the pump.
-function run(fn, now) {
+function runGuarded(fn, now) {
   try {
     fn(now);
   } catch (e) {
@@ -69,19 +69,19 @@ function pump(now) {
   if (canvasTurn) {
     const draw = canvasFrame;
     canvasFrame = null;
-    run(draw, now);
+    runGuarded(draw, now);
   }
   if (following.size && (canvasDrew || now - lastFollow >= FOLLOW_MS)) {
     lastFollow = now;
     const fns = [...following];
     following.clear();
-    for (const fn of fns) run(fn, now);
+    for (const fn of fns) runGuarded(fn, now);
   }
   // Last, so that it knows whether anything before it in this frame drew the canvas.
   if (canvasDrew) for (const step of own.values()) step.waited = true;
   else if (first) {
     own.delete(first.name);
-    run(first.run, now);
+    runGuarded(first.run, now);
   }
   canvasDrew = false;
   if (canvasFrame || own.size || following.size) askPump();
