@@ -1,6 +1,7 @@
 #include "presets/TextDecoding.h"
 
 #include <cstring>
+#include <vector>
 
 namespace korva
 {
@@ -17,6 +18,47 @@ bool isValidUtf8 (const void* data, size_t numBytes)
         && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) numBytes);
 }
 
+namespace
+{
+// UTF-16 after its byte-order mark. A surrogate pair is the one character it stands for: read
+// unit by unit (as the framework does), a character beyond U+FFFF became two encoded halves that
+// no reader takes. A lone surrogate is no character, and gives nothing, as it does in UTF-8. As
+// the framework's reading did, a trailing odd byte is left out and the text ends at a NUL.
+std::optional<juce::String> decodeUtf16 (const juce::uint8* bytes, size_t numBytes)
+{
+    const auto bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes);
+    const auto numUnits = numBytes / 2 - 1;
+    const auto unitAt = [bytes, bigEndian] (size_t i)
+    {
+        const auto* unit = bytes + 2 + 2 * i;
+        return (juce::uint32) (bigEndian ? (unit[0] << 8 | unit[1]) : (unit[1] << 8 | unit[0]));
+    };
+    const auto isHigh = [] (juce::uint32 u) { return (u & 0xfc00) == 0xd800; };
+    const auto isLow = [] (juce::uint32 u) { return (u & 0xfc00) == 0xdc00; };
+
+    std::vector<juce::juce_wchar> text;
+    text.reserve (numUnits + 1);
+
+    for (size_t i = 0; i < numUnits; ++i)
+    {
+        auto c = unitAt (i);
+
+        if (c == 0)
+            break;
+
+        if (isHigh (c) && i + 1 < numUnits && isLow (unitAt (i + 1)))
+            c = 0x10000 + ((c - 0xd800) << 10) + (unitAt (++i) - 0xdc00);
+        else if (isHigh (c) || isLow (c))
+            return std::nullopt;
+
+        text.push_back ((juce::juce_wchar) c);
+    }
+
+    text.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (text.data()));
+}
+} // namespace
+
 std::optional<juce::String> decodeText (const void* data, size_t numBytes)
 {
     if (numBytes == 0)
@@ -27,10 +69,9 @@ std::optional<juce::String> decodeText (const void* data, size_t numBytes)
 
     const auto* bytes = static_cast<const char*> (data);
 
-    // UTF-16 is converted by the framework unit by unit and cannot leave the buffer.
     if (numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-        return juce::String::createStringFromData (data, (int) numBytes);
+        return decodeUtf16 (static_cast<const juce::uint8*> (data), numBytes);
 
     if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
     {

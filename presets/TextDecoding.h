@@ -26,7 +26,8 @@ constexpr size_t largestOutsideDocument = 4u << 20;
 /** Text from bytes that came from outside: a file, or a host's project.
 
     UTF-8 (a leading byte-order mark is dropped) or UTF-16 with its byte-order mark. Bytes that
-    are not valid UTF-8 by the rule above, or more of them than largestOutsideDocument, give nothing.
+    are not valid UTF-8 by the rule above, UTF-16 with a lone surrogate, or more bytes than
+    largestOutsideDocument, give nothing.
 */
 std::optional<juce::String> decodeText (const void* data, size_t numBytes);
 

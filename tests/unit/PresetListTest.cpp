@@ -1,6 +1,7 @@
 #include "PresetTestSupport.h"
 
 #include "presets/FavouritesFile.h"
+#include "presets/TextDecoding.h"
 #include "presets/UserPresetKeys.h"
 #include "support/InputCost.h"
 
@@ -311,6 +312,39 @@ TEST_F (PresetList, RebuildKeepsTheCurrentPresetWhenItsRecordDisappears)
     EXPECT_EQ (current()["name"].toString(), "Mine");
     EXPECT_EQ (current()["category"].toString(), "Cat");
     EXPECT_EQ ((int) current()["index"], -1);
+}
+
+TEST_F (PresetList, Utf16FilesWithCharactersBeyondTheBasicPlaneAreListedAndWrittenBackAsUtf8)
+{
+    const auto name = juce::String::fromUTF8 ("\xF0\x9F\x8E\xB5 Pad");
+    const auto category = juce::String::fromUTF8 ("\xF0\x9F\x8E\xB9 Keys");
+    for (const auto bigEndian : { false, true })
+    {
+        const auto bytes = utf16Bytes (wrappedPreset (bigEndian ? "u-be" : "u-le", name, category), bigEndian);
+        const auto file = presetFile (bigEndian ? "be.preset" : "le.preset");
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    }
+    makeManager();
+
+    for (const auto* key : { "u-le", "u-be" })
+    {
+        SCOPED_TRACE (key);
+        ASSERT_GE (manager->indexOfKey (key), 0);
+        EXPECT_EQ (record (key).name, name);
+        EXPECT_EQ (record (key).category, category);
+    }
+
+    // Written again by the plug-in: UTF-8, a character beyond ASCII as one reference to it (not
+    // as the two halves of its UTF-16 form).
+    ASSERT_TRUE (manager->renamePreset ("u-be", name + " 2"));
+    juce::MemoryBlock written;
+    ASSERT_TRUE (presetFile (name + " 2.preset").loadFileAsData (written));
+    EXPECT_TRUE (isValidUtf8 (written.getData(), written.getSize()));
+    EXPECT_TRUE (written.toString().contains ("category=\"&#" + juce::String (0x1F3B9) + "; Keys\"")) << written.toString();
+    manager->rebuildPresetList();
+    EXPECT_EQ (record ("u-be").name, name + " 2");
+    EXPECT_EQ (record ("u-be").category, category);
 }
 
 TEST_F (PresetList, EmptyFolderAndNoFactoryPresetsGiveAnEmptyList)

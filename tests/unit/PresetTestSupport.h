@@ -180,6 +180,28 @@ inline std::string bytesFromHex (const char* hex)
     return { static_cast<const char*> (block.getData()), block.getSize() };
 }
 
+/** Text as UTF-16 with its byte-order mark, as an editor on another system may save a file. */
+inline std::string utf16Bytes (const juce::String& text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (auto units = text.toUTF16(); ! units.isEmpty();)
+    {
+        // toUTF16 gives the units one character at a time: a pair for one beyond U+FFFF.
+        const auto first = bytes.size();
+        const auto start = units.getAddress();
+        units.getAndAdvance();
+        for (auto* u = start; u != units.getAddress(); ++u)
+        {
+            bytes += (char) (*u & 0xff);
+            bytes += (char) (*u >> 8);
+        }
+        if (bigEndian)
+            for (auto i = first; i < bytes.size(); i += 2)
+                std::swap (bytes[i], bytes[i + 1]);
+    }
+    return bytes;
+}
+
 /** A preset document in the current form, as another version of the plug-in might have written it. */
 inline juce::String wrappedPreset (const juce::String& uuid, const juce::String& name,
                                    const juce::String& category, double gain = 0.5)

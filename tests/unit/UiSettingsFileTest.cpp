@@ -9,6 +9,7 @@
 
 using namespace korva;
 using korva::test::ScopedUserDataFolder;
+using korva::test::utf16Bytes;
 using korva::test::writeText;
 
 namespace
@@ -275,4 +276,26 @@ TEST_F (UiSettings, TheLargestSettingsAreWrittenAndReadBackEqual)
 
     EXPECT_LT (file().getSize(), 8 * 1024);
     EXPECT_EQ (juce::JSON::toString (loadUiSettings()), juce::JSON::toString (largestSettings));
+}
+
+TEST_F (UiSettings, Utf16FilesWithCharactersBeyondTheBasicPlaneAreReadAndWrittenBackAsUtf8)
+{
+    const auto accent = juce::String::fromUTF8 ("\xF0\x9F\x8E\xB5");
+    file().getParentDirectory().createDirectory();
+    for (const auto bigEndian : { false, true })
+    {
+        SCOPED_TRACE (bigEndian ? "big-endian" : "little-endian");
+        const auto bytes = utf16Bytes (R"({"accent": ")" + accent + R"(", "uiScale": 1.25})", bigEndian);
+        ASSERT_TRUE (file().replaceWithData (bytes.data(), bytes.size()));
+        EXPECT_EQ (loadUiSettings()["accent"].toString(), accent);
+
+        // The next change writes UTF-8 with the character whole, and the file reads on as before.
+        ASSERT_TRUE (storeUiSetting ("theme", "white"));
+        juce::MemoryBlock written;
+        ASSERT_TRUE (file().loadFileAsData (written));
+        EXPECT_TRUE (juce::String::fromUTF8 ((const char*) written.getData(), (int) written.getSize()).contains (accent));
+        EXPECT_EQ (juce::JSON::toString (loadUiSettings(), true),
+                   R"({"accent": ")" + accent + R"(", "uiScale": 1.25, "theme": "white"})");
+        EXPECT_FALSE (getUnreadableUiSettingsBackup().getSiblingFile ("ui-settings.unreadable.json").exists());
+    }
 }
