@@ -44,6 +44,14 @@ KorvaLabAudioProcessorEditor& EditorFixture::openEditor()
     return *openedEditor;
 }
 
+KorvaLabAudioProcessorEditor& EditorFixture::openOnDesktop()
+{
+    auto& e = openEditor();
+    e.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    e.setVisible (true);
+    return e;
+}
+
 juce::File EditorFixture::settingsFile() const
 {
     return korva::getUiSettingsFile();

@@ -14,6 +14,8 @@ protected:
 
     KorvaLabAudioProcessor& processor();
     KorvaLabAudioProcessorEditor& openEditor();
+    /** Opens the editor in a window of its own on the desktop, shown, as a host shows it. */
+    KorvaLabAudioProcessorEditor& openOnDesktop();
     void closeEditor() { openedEditor.reset(); }
 
     juce::File settingsFile() const;

@@ -15,9 +15,7 @@ protected:
     KorvaLabAudioProcessorEditor& openOnDesktop()
     {
         const auto start = Clock::now();
-        auto& e = openEditor();
-        e.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        e.setVisible (true);
+        auto& e = EditorFixture::openOnDesktop();
         booted = waitForPage();
         revealMs = (int) std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - start).count();
         return e;
