@@ -7,6 +7,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <locale>
+#include <sstream>
 
 using korva::test::ScopedUserDataFolder;
 
