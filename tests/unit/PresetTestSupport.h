@@ -184,20 +184,12 @@ inline std::string bytesFromHex (const char* hex)
 inline std::string utf16Bytes (const juce::String& text, bool bigEndian)
 {
     std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (auto units = text.toUTF16(); ! units.isEmpty();)
+    const auto units = text.toUTF16();
+    for (auto* unit = units.getAddress(); *unit != 0; ++unit)
     {
-        // toUTF16 gives the units one character at a time: a pair for one beyond U+FFFF.
-        const auto first = bytes.size();
-        const auto start = units.getAddress();
-        units.getAndAdvance();
-        for (auto* u = start; u != units.getAddress(); ++u)
-        {
-            bytes += (char) (*u & 0xff);
-            bytes += (char) (*u >> 8);
-        }
-        if (bigEndian)
-            for (auto i = first; i < bytes.size(); i += 2)
-                std::swap (bytes[i], bytes[i + 1]);
+        const auto high = (char) (*unit >> 8), low = (char) (*unit & 0xff);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
     }
     return bytes;
 }
