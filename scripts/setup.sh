@@ -39,6 +39,8 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxtst-dev
     libjpeg-dev libpng-dev zlib1g-dev libgl-dev
     xvfb xauth curl xz-utils patch ca-certificates ccache gpgv debian-archive-keyring
+    # localedef makes the tests a locale with a decimal comma from a definition of its own.
+    locales
     chromium
     # The only fonts the tests' browsers and web views see (tests/support/fonts.conf).
     fonts-dejavu-core

@@ -21,13 +21,26 @@ function nativeFunction(name) {
   return bound.get(name);
 }
 
+// Half of a UTF-16 pair on its own (text cut inside a character, a paste) is no character: it
+// goes as U+FFFD, the replacement character, as the native side would read it, so that every text
+// the page sends is well-formed and reads the same at both ends.
+const HALVES = /[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g;
+
+function wellFormed(value) {
+  if (typeof value === "string") return value.replace(HALVES, (m) => (m.length === 2 ? m : "\uFFFD"));
+  if (Array.isArray(value)) return value.map(wellFormed);
+  if (value && typeof value === "object")
+    return Object.fromEntries(Object.entries(value).map(([k, v]) => [wellFormed(k), wellFormed(v)]));
+  return value;
+}
+
 /** Calls a native function. Resolves to its answer, or to undefined when the function is missing
     or fails; never rejects. */
 export function callNative(name, ...args) {
   try {
     const fn = nativeFunction(name);
     if (!fn) return Promise.resolve(undefined);
-    return Promise.resolve(fn(...args)).catch(() => undefined);
+    return Promise.resolve(fn(...args.map(wellFormed))).catch(() => undefined);
   } catch (e) {
     return Promise.resolve(undefined);
   }

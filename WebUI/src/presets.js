@@ -280,9 +280,10 @@ async function confirmDialog() {
   }
   const over = dialog.replaceKey ? [dialog.replaceKey] : [];
   const answer = await callNative("savePreset", name, cat.value.trim(), tags.value.trim(), desc.value.trim(), ...over);
-  if (answer && typeof answer === "object" && answer.ok === false) {
-    if (typeof answer.taken === "string" && answer.taken) { askReplace(answer.taken); return; }
-    err.textContent = answer.error ? String(answer.error).toUpperCase() : "SAVE FAILED";
+  // Only an answer that says so is a save: nothing (a call the plug-in could not read) is a failure.
+  if (!answer || typeof answer !== "object" || answer.ok !== true) {
+    if (typeof answer?.taken === "string" && answer.taken) { askReplace(answer.taken); return; }
+    err.textContent = answer?.error ? String(answer.error).toUpperCase() : "SAVE FAILED";
     return;
   }
   closeDialog();

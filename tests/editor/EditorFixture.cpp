@@ -2,6 +2,8 @@
 
 #include "editor/UiSettingsFile.h"
 
+#include <unistd.h>
+
 namespace juce::detail
 {
 // The framework's own dispatch step; its public wrapper exists only in builds that allow modal
@@ -95,4 +97,18 @@ juce::var EditorFixture::evaluate (const juce::String& script, int timeoutMs)
 bool EditorFixture::waitForPage (int timeoutMs)
 {
     return pumpUntil ([this, timeoutMs] { return (bool) evaluate ("window.__korvaUiAlive === true", timeoutMs); }, timeoutMs);
+}
+
+int EditorFixture::webProcessOfThisProcess()
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        if (pid > 0 && fields.size() > 3 && fields[2].getIntValue() == (int) getpid()
+            && entry.getFile().getChildFile ("cmdline").loadFileAsString().contains ("juce_linux_subprocess"))
+            return pid;
+    }
+    return 0;
 }

@@ -48,6 +48,10 @@ protected:
     /** Waits until the page has revealed itself. */
     bool waitForPage (int timeoutMs = patienceMs);
 
+    /** The framework's web view process of this editor, the child started through its helper
+        program; 0 while there is none. */
+    static int webProcessOfThisProcess();
+
     std::unique_ptr<KorvaLabAudioProcessor> processorInstance;
     std::unique_ptr<KorvaLabAudioProcessorEditor> openedEditor;
 

@@ -98,21 +98,6 @@ TEST_F (EditorWindow, CountsItselfOpenAndUnhooksOnClose)
     pump (120);
 }
 
-/** The framework's web process for this editor: the child started through its helper program. */
-int webProcessOfThisProcess()
-{
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-    {
-        const auto pid = entry.getFile().getFileName().getIntValue();
-        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
-        if (pid > 0 && fields.size() > 3 && fields[2].getIntValue() == (int) getpid()
-            && entry.getFile().getChildFile ("cmdline").loadFileAsString().contains ("juce_linux_subprocess"))
-            return pid;
-    }
-    return 0;
-}
-
 TEST_F (EditorWindow, OutlivesItsWebProcess)
 {
     // Hosts that leave SIGPIPE at its default must not be ended by writing to a web process that

@@ -6,6 +6,8 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetManager.h"
 
+#include <csignal>
+
 namespace
 {
 // The names users give, one of each kind; the first is the control.
@@ -56,15 +58,35 @@ protected:
         EXPECT_TRUE ((bool) evaluate ("document.getElementById('korva-diag') === null")) << "the page reported an error";
     }
 
-    static void writePreset (const juce::File& folder, const juce::String& uuid, const juce::String& name)
+    /** A preset file as another machine's plug-in wrote it; the name is written as it is given,
+        character references included. */
+    static void writePreset (const juce::File& folder, const juce::String& uuid, const juce::String& name,
+                             const juce::String& fileName = {})
     {
-        // As another machine's plug-in wrote it.
         const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KorvaPreset format=\"1\" uuid=\"" + uuid
                         + "\" name=\"" + name + "\" category=\"" + name + "\"><PARAMS schemaVersion=\"2\">"
                         + "<PARAM id=\"cutoff\" value=\"432.0\"/></PARAMS></KorvaPreset>";
-        ASSERT_TRUE (folder.getChildFile (name + ".preset").replaceWithText (text));
+        ASSERT_TRUE (folder.getChildFile ((fileName.isEmpty() ? name : fileName) + ".preset").replaceWithText (text));
     }
+
+    void openMacroNames()
+    {
+        openPro();
+        ASSERT_TRUE (click (".sec-tab[data-sec=\"env\"]"));   // the name fields are on the MOD2 tab
+    }
+
+    /** The caption of macro 2 or 3 (1 or 2) under its box. */
+    static juce::String macroLabel (int i)
+    {
+        return "document.querySelector('[data-macrolabel=\"" + juce::String (i) + "\"]').textContent";
+    }
+
+    static juce::String macroField (int i) { return "document.querySelector('.macroname[data-macro=\"" + juce::String (i) + "\"]')"; }
 };
+
+// Half of a character as writers that work in UTF-16 code units leave it, and as it reads.
+const auto note = juce::String::fromUTF8 ("\xF0\x9F\x8E\xB5");
+const auto replacement = juce::String::charToString ((juce::juce_wchar) 0xfffd);
 
 TEST_F (EditorText, MacroNamesInAnyScriptCrossBothWays)
 {
@@ -119,6 +141,88 @@ TEST_F (EditorText, UserPresetsNamedInAnyScriptAreListedLoadedAndShown)
     ASSERT_TRUE (pumpUntil ([&] { return manager.getPresetStateJson()["current"]["uuid"].toString() == "u-noir"; }));
     EXPECT_NEAR (processor().parameters.getRawParameterValue ("cutoff")->load(), 432.0f, 0.01f);
     EXPECT_TRUE (pageHolds ("document.getElementById('pbNameText').textContent", names[7]));
+
+    expectStillAnswering();
+}
+
+TEST_F (EditorText, PresetsNamedWithReferencesToHalvesOfACharacterAreListedWithAllTheOthers)
+{
+    const auto folder = korva::PresetManager::getPresetsFolder ("KORVA", "Tarnovela");
+    ASSERT_TRUE (folder.createDirectory());
+    for (const auto* name : { "First", "Second", "Third" })
+        writePreset (folder, "u-" + juce::String (name), name);
+    writePreset (folder, "u-pair", "Bad &#xD83C;&#xDFB5; name", "pair");
+    writePreset (folder, "u-lone", "Lone &#xD83C; half", "lone");
+
+    openPro();
+    ASSERT_TRUE (click ("#pbName"));
+    const auto listed = processor().presetManager->getPresetList().size();
+    EXPECT_EQ (listed, 55u + 5u);
+    EXPECT_TRUE (pageHolds ("document.querySelectorAll('#poResults .prow').length", (int) listed));
+    const juce::String names = "[...document.querySelectorAll('#poResults .pname')].map(e => e.textContent)";
+    for (const auto& name : { "Bad " + note + " name", "Lone " + replacement + " half", juce::String ("First") })
+        EXPECT_TRUE ((bool) evaluate (names + ".includes(" + asciiLiteral (name) + ")")) << name;
+
+    expectStillAnswering();
+}
+
+TEST_F (EditorText, AMacroNameHoldingHalfACharacterShowsTheReplacementAndEverythingAfterItArrives)
+{
+    openMacroNames();
+
+    // A project whose state names the first macro with a reference to half a character.
+    auto state = processor().parameters.copyState();
+    state.getOrCreateChildWithName ("uiMeta", nullptr).setProperty ("macroName1", "HALF", nullptr);
+    const auto text = state.createXml()->toString().replace ("HALF", "Lone &#xD83C; half");
+    juce::MemoryOutputStream chunk;
+    chunk.writeInt (0x21324356);
+    chunk.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    chunk << text;
+    chunk.writeByte (0);
+    processor().setStateInformation (chunk.getData(), (int) chunk.getDataSize());
+    EXPECT_EQ (processor().getMacroName (0), "Lone " + replacement + " half");
+    EXPECT_TRUE (pageHolds (macroField (0) + ".value", "Lone " + replacement + " half"));
+
+    // A name that holds half a character all the same, as only code can make it, goes to the page
+    // as the replacement character; the names and events after it arrive.
+    processor().setMacroName (1, "Held " + juce::String::charToString ((juce::juce_wchar) 0xd83c));
+    EXPECT_TRUE (pageHolds (macroLabel (1), "Held " + replacement));
+    processor().setMacroName (2, "Later");
+    EXPECT_TRUE (pageHolds (macroLabel (2), "Later"));
+    evaluate ("window.__cutoff = []; window.__JUCE__.backend.addEventListener('__juce__slidercutoff', e => window.__cutoff.push(e.value)); true");
+    auto* cutoff = processor().parameters.getParameter ("cutoff");
+    cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (2500.0f));
+    EXPECT_TRUE (pageHolds ("window.__cutoff.some(v => Math.abs(v - 2500) < 0.5)", true));
+    evaluate ("window.__answers = {}; window.__JUCE__.backend.addEventListener('__juce__complete', e => window.__answers[e.promiseId] = e.result);"
+              " window.__JUCE__.backend.emitEvent('__juce__invoke', { name: 'getMacroNames', params: [], resultId: 8101 }); true");
+    EXPECT_TRUE (pageHolds ("window.__answers[8101] && window.__answers[8101].m3", "Later"));
+
+    expectStillAnswering();
+}
+
+TEST_F (EditorText, TheNameFieldTakesWholeCharactersAndALongNameLeftAloneStaysWhole)
+{
+    openMacroNames();
+
+    // "a" and seven emoji, typed: eight characters, fifteen UTF-16 units.
+    const auto typed = "a" + juce::String::repeatedString (note, 7);
+    ASSERT_TRUE ((bool) evaluate ("(() => { const f = " + macroField (0) + "; f.focus(); if (document.activeElement !== f) return false;"
+                                  " f.select(); for (const c of " + asciiLiteral (typed) + ") document.execCommand('insertText', false, c);"
+                                  " f.blur(); return true; })()"));
+    EXPECT_TRUE (pumpUntil ([&] { return processor().getMacroName (0) == typed; })) << processor().getMacroName (0);
+
+    // Twenty characters from a project, more than the field takes: left as they were, they stay.
+    const juce::String twenty ("abcdefghijklmnopqrst");
+    processor().setMacroName (1, twenty);
+    ASSERT_TRUE (pageHolds (macroField (1) + ".value", twenty));
+    ASSERT_TRUE ((bool) evaluate ("(() => { const f = " + macroField (1) + "; f.focus(); if (document.activeElement !== f) return false;"
+                                  " f.blur(); return true; })()"));
+    // The page's later calls are answered after that blur's, had it sent one.
+    evaluate ("window.__answers = {}; window.__JUCE__.backend.addEventListener('__juce__complete', e => window.__answers[e.promiseId] = e.result);"
+              " window.__JUCE__.backend.emitEvent('__juce__invoke', { name: 'getMacroNames', params: [], resultId: 8201 }); true");
+    ASSERT_TRUE (pageHolds ("window.__answers[8201] !== undefined", true));
+    EXPECT_EQ (processor().getMacroName (1), twenty);
+    EXPECT_TRUE (pageHolds (macroField (1) + ".value", twenty));
 
     expectStillAnswering();
 }
@@ -257,5 +361,75 @@ TEST_F (EditorBridge, AMessageThatCannotBeReadIsDroppedOnItsOwnAndEveryCallIsAns
     EXPECT_TRUE (pageHolds (answered (7003), juce::var()));
 
     expectStillAnswering();
+}
+} // namespace
+
+namespace
+{
+TEST_F (EditorBridge, CallsHoldingHalfACharacterANulOrNoListOfArgumentsAreAnswered)
+{
+    openMacroNames();
+    evaluate ("window.__answers = {}; window.__JUCE__.backend.addEventListener('__juce__complete', e => window.__answers[e.promiseId] = e.result); true");
+    const auto call = [&] (const juce::String& name, const juce::String& params, int id)
+    {
+        evaluate ("window.__JUCE__.backend.emitEvent('__juce__invoke', { name: '" + name + "', params: " + params
+                  + ", resultId: " + juce::String (id) + " }); true");
+    };
+    const auto answeredNothing = [&] (int id) { return pageHolds (juce::String (id) + " in window.__answers && window.__answers[" + juce::String (id) + "] === null", true); };
+
+    // Through the framework's road, the text as the page holds it.
+    call ("setMacroName", "[0, 'a\\ud83c b']", 8301);
+    EXPECT_TRUE (answeredNothing (8301));
+    EXPECT_EQ (processor().getMacroName (0), "a" + replacement + " b");
+    const auto second = processor().getMacroName (1);
+    call ("setMacroName", "[1, 'x\\u0000y']", 8302);
+    EXPECT_TRUE (answeredNothing (8302));
+    EXPECT_EQ (processor().getMacroName (1), second);
+    call ("getMacroNames", "5", 8303);
+    call ("noSuchFunction", "[]", 8304);
+    EXPECT_TRUE (answeredNothing (8303));
+    EXPECT_TRUE (answeredNothing (8304));
+
+    // Through the page's own bridge: the name field, and SAVE AS whose answer is nothing.
+    ASSERT_TRUE ((bool) evaluate ("(() => { const f = " + macroField (2) + "; f.focus(); if (document.activeElement !== f) return false;"
+                                  " f.value = 'c\\udfb5'; f.blur(); return true; })()"));
+    EXPECT_TRUE (pumpUntil ([&] { return processor().getMacroName (2) == "c" + replacement; })) << processor().getMacroName (2);
+    EXPECT_TRUE (pageHolds (macroLabel (2), "c" + replacement));
+    ASSERT_TRUE (click ("#pbSaveAs"));
+    ASSERT_TRUE (pageHolds ("document.getElementById('dlgBackdrop').classList.contains('open')", true));
+    evaluate ("document.getElementById('dlgName').value = 'With\\u0000NUL'; document.getElementById('dlgOk').click(); true");
+    EXPECT_TRUE (pageHolds ("document.getElementById('dlgErr').textContent", "SAVE FAILED"));
+    EXPECT_TRUE (pageHolds ("document.getElementById('dlgBackdrop').classList.contains('open')", true));
+
+    expectStillAnswering();
+}
+
+TEST_F (EditorBridge, EvaluationsAreAnsweredWithAnErrorOnceTheWebViewProcessHasGone)
+{
+    openPro();
+    auto& browser = openedEditor->getBrowser();
+    struct Answer { bool done = false; juce::String error; };
+    const auto ask = [&browser] (const juce::String& script)
+    {
+        auto answer = std::make_shared<Answer>();
+        browser.evaluateJavascript (script, [answer] (juce::WebBrowserComponent::EvaluationResult r)
+        {
+            answer->done = true;
+            answer->error = r.getError() != nullptr ? r.getError()->message : juce::String();
+        });
+        return answer;
+    };
+
+    // Waiting: the page is kept busy for longer than the kill takes.
+    const auto waiting = ask ("(() => { const end = Date.now() + 5000; while (Date.now() < end); return 1; })()");
+    const auto web = webProcessOfThisProcess();
+    ASSERT_GT (web, 0);
+    ::kill (web, SIGKILL);
+
+    ASSERT_TRUE (pumpUntil ([&] { return waiting->done; }));
+    EXPECT_EQ (waiting->error, "the web view's process has gone");
+    const auto later = ask ("6 * 7");
+    ASSERT_TRUE (pumpUntil ([&] { return later->done; }));
+    EXPECT_EQ (later->error, "the web view's process has gone");
 }
 } // namespace

@@ -150,6 +150,50 @@ test("macro names: the answer and the event label the cards; an empty name shows
   await page.close();
 });
 
+test("macro-name fields count characters, not UTF-16 units, and cut none; a long name left unchanged sends nothing; a rename the plug-in did not take leaves its name", { skip: !tables && "no parameter table" }, async () => {
+  const twenty = "abcdefghijklmnopqrst";
+  const { page } = await harness.open({ settings: { tourSeen: true, mode: "pro" }, macroNames: { m1: "M1", m2: twenty, m3: "M3" } });
+  await page.evaluate(() => document.querySelector('.sec-tab[data-sec="env"]').click());
+  await settle(page);
+  const field = (i) => `.macroname[data-macro="${i}"]`;
+  const sent = async () => (await nativeCalls(page, "setMacroName")).map((c) => c.params);
+  const note = "\u{1F3B5}";
+
+  // "a" and seven emoji: eight characters, fifteen UTF-16 units.
+  await page.fill(field(0), "");
+  await page.type(field(0), "a" + note.repeat(7));
+  await page.press(field(0), "Enter");
+  // A paste longer than the field keeps fourteen characters, the last one whole.
+  await page.fill(field(2), note.repeat(16));
+  assert.equal(await page.inputValue(field(2)), note.repeat(14));
+  await page.press(field(2), "Enter");
+  await settle(page);
+  assert.deepEqual(await sent(), [[0, "a" + note.repeat(7)], [2, note.repeat(14)]]);
+
+  // The twenty characters a project gave the second macro: shown whole, and left as they were.
+  assert.equal(await page.inputValue(field(1)), twenty);
+  await page.click(field(1));
+  await page.press(field(1), "Enter");
+  await settle(page);
+  assert.equal((await sent()).length, 2);
+  assert.equal(await page.inputValue(field(1)), twenty);
+
+  // Half a character goes as the replacement character.
+  await page.evaluate((f) => { const e = document.querySelector(f); e.focus(); e.value = "x\ud83c"; e.blur(); }, field(0));
+  await settle(page);
+  assert.deepEqual((await sent()).at(-1), [0, "x\uFFFD"]);
+  assert.equal(await page.inputValue(field(0)), "x\uFFFD");
+
+  // A rename that never arrived (answered with nothing, the names unchanged): the field shows the
+  // name the plug-in holds.
+  await page.evaluate(() => { window.__mock.answers.setMacroName = { value: null }; });
+  await page.fill(field(2), "Lost");
+  await page.press(field(2), "Enter");
+  await settle(page);
+  assert.equal(await page.inputValue(field(2)), note.repeat(14));
+  await page.close();
+});
+
 test("macro-name fields: at most 14 characters, sent trimmed on blur or Enter; an empty name is sent empty and shows its default; a field left unchanged sends nothing", { skip: !tables && "no parameter table" }, async () => {
   const { page } = await harness.open({ settings: { tourSeen: true, mode: "pro" } });
   await page.evaluate(() => document.querySelector('.sec-tab[data-sec="env"]').click());

@@ -188,11 +188,15 @@ test("save dialog: prefilled from a writable preset; empty name, the manager's e
   assert.equal(await text(page, "#dlgErr"), "UNGUELTIGER NAME");
   assert.deepEqual((await nativeCalls(page, "savePreset")).pop().params, ["bad/name", "Texture", "warm, dark, bright", "mine"]);
 
-  await page.evaluate(() => { window.__mock.answers.savePreset = { value: { ok: false } }; });
-  await page.locator("#dlgOk").click();
-  await settle(page, 20);
-  assert.equal(await text(page, "#dlgErr"), "SAVE FAILED");
-  assert.equal(await page.locator("#dlgBackdrop").isVisible(), true);
+  // A refusal without a reason, and no answer at all (a call the plug-in could not read).
+  for (const value of [{ ok: false }, null]) {
+    await page.evaluate((v) => { window.__mock.answers.savePreset = { value: v }; }, value);
+    await page.evaluate(() => { document.getElementById("dlgErr").textContent = ""; });
+    await page.locator("#dlgOk").click();
+    await settle(page, 20);
+    assert.equal(await text(page, "#dlgErr"), "SAVE FAILED");
+    assert.equal(await page.locator("#dlgBackdrop").isVisible(), true);
+  }
 
   await page.evaluate(() => { window.__mock.answers.savePreset = { value: { ok: true } }; });
   await page.locator("#dlgOk").click();

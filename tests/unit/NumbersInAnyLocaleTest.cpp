@@ -1,12 +1,16 @@
-// What the plug-in writes as numbers does not depend on the C++ global locale that the host (or
-// another plug-in in its process) sets: its state, presets, settings and parameter texts read the
-// same under a locale with a decimal comma and digit grouping as under the classic one.
+// What the plug-in writes as numbers does not depend on the locale that the host (or another
+// plug-in in its process) sets, the C++ global one or the C library's numeric one: its state,
+// presets, settings, parameter texts and time texts read the same under a locale with a decimal
+// comma and digit grouping as under the classic one.
 #include "PresetTestSupport.h"
 
 #include "editor/UiSettingsFile.h"
 #include "processor/PluginProcessor.h"
 
+#include <clocale>
+#include <cstdio>
 #include <locale>
+#include <regex>
 #include <sstream>
 
 using korva::test::ScopedUserDataFolder;
@@ -34,6 +38,42 @@ private:
 };
 
 const std::locale commaLocale (std::locale::classic(), new CommaAndGroups);
+
+/** The C library's numeric locale set to one with a decimal comma, as a host in German sets it
+    (LC_NUMERIC alone, its C++ global locale left classic). The locale is made in a folder of its
+    own from a definition of its numbers only, so that it needs no locale installed. */
+class ScopedCommaNumericLocale
+{
+public:
+    ScopedCommaNumericLocale()
+    {
+        folder.createDirectory();
+        const auto definition = folder.getChildFile ("comma.def");
+        definition.replaceWithText ("LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
+                                    "grouping 3;3\nEND LC_NUMERIC\n");
+        // Every other category is left undefined, which localedef reports (-c writes it anyway).
+        juce::ChildProcess localedef;
+        if (localedef.start (juce::StringArray { "localedef", "-c", "-f", "ANSI_X3.4-1968", "-i", definition.getFullPathName(),
+                                                 folder.getChildFile ("comma").getFullPathName() }, 0))
+            localedef.waitForProcessToFinish (60000);
+
+        ::setenv ("LOCPATH", folder.getFullPathName().toRawUTF8(), 1);
+        set = std::setlocale (LC_NUMERIC, "comma") != nullptr;
+    }
+
+    ~ScopedCommaNumericLocale()
+    {
+        std::setlocale (LC_NUMERIC, previous.c_str());
+        ::unsetenv ("LOCPATH");
+        folder.deleteRecursively();
+    }
+
+    bool set = false;
+
+private:
+    std::string previous { std::setlocale (LC_NUMERIC, nullptr) };
+    juce::File folder { juce::File::createTempFile ("locale") };
+};
 
 class NumbersInAnyLocale : public ::testing::Test
 {
@@ -147,4 +187,31 @@ TEST_F (NumbersInAnyLocale, ParameterTextsAreTheClassicOnesAndReadBack)
         EXPECT_NEAR (p->convertFrom0to1 (p->getValueForText (text)), p->convertFrom0to1 (p->getValue()),
                      1.0e-4f * (range.end - range.start));
     }
+}
+
+TEST_F (NumbersInAnyLocale, TimeTextsHaveAPointUnderACommaNumericLocale)
+{
+    const ScopedCommaNumericLocale comma;
+    ASSERT_TRUE (comma.set) << "no locale with a decimal comma could be made (localedef, from Debian's locales)";
+    char probe[16];
+    std::snprintf (probe, sizeof (probe), "%.1f", 2.5);
+    ASSERT_STREQ (probe, "2,5");
+
+    // An ISO 8601 time to the millisecond, with a point before the milliseconds.
+    const std::regex iso (R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d))");
+
+    ASSERT_TRUE (processor().presetManager->savePreset ("Dated", "Tests", {}, {}).wasOk());
+    const auto preset = juce::parseXML (userData.presetsFolder().getChildFile ("Dated.preset"));
+    ASSERT_NE (preset, nullptr);
+    const auto created = preset->getStringAttribute ("created");
+    EXPECT_TRUE (std::regex_match (created.toStdString(), iso)) << created;
+
+    // The marker of the first start, written by a preset manager that first lists its presets
+    // under this locale.
+    const auto marker = userData.presetsFolder().getChildFile (".migrated");
+    ASSERT_TRUE (marker.deleteFile());
+    instance.reset();
+    processor().presetManager->getPresetList();
+    const auto written = marker.loadFileAsString();
+    EXPECT_TRUE (std::regex_match (written.toStdString(), iso)) << written;
 }

@@ -65,7 +65,24 @@ export function initRings(knobMod, knobMacro) {
 // ---- macro names -------------------------------------------------------------------------
 
 const MACRO_NAMES = ["M1", "M2", "M3"];
+// Characters as the processor counts them (code points), not UTF-16 units: an emoji is one.
 const NAME_MAX = 14;
+
+const SEGMENTER = typeof Intl === "object" && Intl.Segmenter ? new Intl.Segmenter() : null;
+
+/** The text cut to at most NAME_MAX characters, never inside one, nor between a character and the
+    marks or joiners that belong to it. */
+export function limitName(text) {
+  if (Array.from(text).length <= NAME_MAX) return text;
+  const parts = SEGMENTER ? Array.from(SEGMENTER.segment(text), (s) => s.segment) : Array.from(text);
+  let kept = "", count = 0;
+  for (const part of parts) {
+    count += Array.from(part).length;
+    if (count > NAME_MAX) break;
+    kept += part;
+  }
+  return kept;
+}
 
 export const macroLabel = (i) => MACRO_NAMES[i] || "M" + (i + 1);
 
@@ -93,12 +110,23 @@ export function applyMacroNames(names) {
   applyMacroLabels();
 }
 
+// The browser's own length limit counts UTF-16 units and the script's slice cut inside
+// characters; the field keeps its limit itself, once the text is no longer being composed.
+function keepToLimit(field) {
+  const text = limitName(field.value);
+  if (text === field.value) return;
+  const caret = Math.min(field.selectionStart ?? text.length, text.length);
+  field.value = text;
+  field.setSelectionRange(caret, caret);
+}
+
 function bindNameField(field) {
   const i = Number(field.dataset.macro);
-  field.maxLength = NAME_MAX;
   field.spellcheck = false;
   field.title = "Makro umbenennen";
   field.value = macroLabel(i);
+  field.addEventListener("input", (e) => { if (!e.isComposing) keepToLimit(field); });
+  field.addEventListener("compositionend", () => keepToLimit(field));
   field.addEventListener("keydown", (e) => {
     // Typing a name must not trigger the page's shortcuts ("m" toggles the map).
     e.stopPropagation();
@@ -108,18 +136,20 @@ function bindNameField(field) {
     }
   });
   // What the field showed when editing began: a field left showing the same renames nothing, so
-  // the preset does not become modified.
+  // the preset does not become modified, however long the name it shows.
   let before = field.value;
   field.addEventListener("focus", () => { before = field.value; });
   field.addEventListener("blur", () => {
-    const text = field.value.trim().slice(0, NAME_MAX);
+    const text = field.value.trim();
     if (text === before.trim()) {
       field.value = macroLabel(i);
       return;
     }
-    callNative("setMacroName", i, text);
     // The labels follow only the processor's answer; an emptied field shows the default at once.
     field.value = text === "" ? "M" + (i + 1) : text;
+    // A rename answers nothing of its own: the names are read back, so that a rename that did not
+    // arrive leaves the field showing the name the processor holds.
+    callNative("setMacroName", i, text).then(() => callNative("getMacroNames")).then(applyMacroNames);
   });
 }
 

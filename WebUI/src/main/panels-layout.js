@@ -98,7 +98,7 @@ export const SECTIONS = [
       + col("MODE", C.toggle("envMode", "TRG", "FLW"))
       + col("THRESH", C.valbox("envThresh", "db"), { id: "envThreshCol" }), "env")}${C.slots("data-env", "1")}</div>`
     + module("MACROS", null, [1, 2, 3].map((n) => `<div class="kcol maccol">`
-      + `<input class="macroname" data-macro="${n - 1}" maxlength="14" spellcheck="false" title="Makro umbenennen" value="M${n}">`
+      + `<input class="macroname" data-macro="${n - 1}" spellcheck="false" title="Makro umbenennen" value="M${n}">`
       + C.macro(`macro${n}`) + '<div class="kcap">POL</div>' + C.polarity(`macro${n}`) + "</div>").join(""),
     "macros") },
 ];

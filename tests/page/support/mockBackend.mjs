@@ -69,7 +69,13 @@ export function installMockBackend(config) {
     renamePreset: () => false,
     setFavorite: () => true,
     getMacroNames: () => ({ ...mock.macroNames }),
-    setMacroName: () => null,
+    setMacroName(i, name) {
+      // Kept as the processor keeps it: trimmed, at most 24 characters, empty for the default.
+      const n = toInt(i);
+      if (name !== undefined && n >= 0 && n <= 2)
+        mock.macroNames["m" + (n + 1)] = Array.from(String(name).trim()).slice(0, 24).join("").trim() || "M" + (n + 1);
+      return null;
+    },
     setKeyboardOwner: () => null,
     openURL: () => null,
   };
