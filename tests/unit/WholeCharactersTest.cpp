@@ -25,6 +25,7 @@ TEST (WholeCharacters, XmlReferencesToHalvesReadAsTheirCharacterOrAsReplacement)
         { "a pair", "&#xD83C;&#xDFB5;", note },
         { "a pair in decimal", "&#55356;&#57269;", note },
         { "a pair in both ways", "&#xd83c;&#57269;", note },
+        { "a pair with leading zeros", "&#x0000D83C;&#x0000DFB5;", note },
         { "a lone high half", "Bad &#xD83C; name", "Bad " + fffd + " name" },
         { "a lone low half", "&#xDFB5;", fffd },
         { "a reversed pair", "&#xDFB5;&#xD83C;", fffd + fffd },
