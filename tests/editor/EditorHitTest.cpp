@@ -1,7 +1,7 @@
 // What the pointer hits is what the page computes, at every size, in the real web view: the hover
-// bubble shows whole at its fit width, the noise band's zones, drags and the canvas measure in the
-// pointer's unit, and every visible control is the topmost element at its centre. The pointer is
-// the X server's (XTest), as a user's mouse is.
+// bubble shows whole at its fit width; the noise band's zones, drags, the flower, the tour's
+// spotlight and the canvas measure in the pointer's unit; every visible control is the topmost
+// element at its centre. The pointer is the X server's (XTest), as a user's mouse is.
 #include "EditorFixture.h"
 
 #include <X11/Xlib.h>
