@@ -5,6 +5,7 @@ import { hold, isTextInput } from "./keyfocus.js";
 import { sliderState, toggleState, normalised, writeGesture, clamp01, svgEl } from "./main/controls.js";
 import { arcPath, START_DEG, SWEEP_DEG } from "./main/controls-knobs.js";
 import { MOD_SUF, FADER_TARGETS, allowedSources, depthId } from "./main/tables.js";
+import { uiZoom, designBox, windowBox } from "./main/boxUnits.js";
 
 const SIZE = 248;
 const C = SIZE / 2;
@@ -47,10 +48,6 @@ let current = null; // { anchor, suffix, el, cleanup }
 let overlay = null;
 
 const plugin = () => document.querySelector(".plugin");
-const zoomOf = () => {
-  const w = plugin()?.getBoundingClientRect().width || 0;
-  return w > 0 ? w / DESIGN_W : 1;
-};
 const settingsOpen = () => {
   const cfg = document.getElementById("cfgBackdrop");
   return !!cfg && getComputedStyle(cfg).display !== "none" && getComputedStyle(cfg).visibility !== "hidden";
@@ -96,7 +93,8 @@ function buildPetal(spec, angle, changed) {
   });
   g.addEventListener("pointermove", (e) => {
     if (!drag || drag.id !== e.pointerId) return;
-    const span = (e.shiftKey ? 700 : 200) * zoomOf();
+    // The petal's own size on screen: its span grows with the zoom, as the flower does.
+    const span = (e.shiftKey ? 700 : 200) * uiZoom();
     state.setNormalisedValue(clamp01(drag.value + (drag.y - e.clientY) / span));
     changed();
   });
@@ -131,17 +129,20 @@ function openPetals(anchor, hubLabel, specs, suffix = null) {
   close();
   const host = plugin();
   if (!host || !anchor) return;
-  const z = zoomOf();
-  const pr = host.getBoundingClientRect();
-  const ar = anchor.getBoundingClientRect();
-  const kx = (ar.left + ar.width / 2 - pr.left) / z;
-  const ky = (ar.top + ar.height / 2 - pr.top) / z;
-  const angles = petalAngles(specs.length, kx, ky, DESIGN_W, pr.height / z);
+  const pr = designBox(host);
+  const ar = designBox(anchor);
+  const kx = ar.left + ar.width / 2 - pr.left;
+  const ky = ar.top + ar.height / 2 - pr.top;
+  const angles = petalAngles(specs.length, kx, ky, DESIGN_W, pr.height);
 
+  // Placed relative to the overlay it opens in, which lies inside the plug-in's border.
+  const ov = ensureOverlay();
+  ov.classList.add("open");
+  const or = designBox(ov);
   const el = document.createElement("div");
   el.className = "flower";
-  el.style.left = kx - C + "px";
-  el.style.top = ky - C + "px";
+  el.style.left = kx + pr.left - or.left - C + "px";
+  el.style.top = ky + pr.top - or.top - C + "px";
   const svg = svgEl("svg", { width: SIZE, height: SIZE, viewBox: `0 0 ${SIZE} ${SIZE}` });
   const refresh = () => { for (const p of petals) p.render(); applyMacroLocks(petals); };
   const petals = specs.map((spec, i) => buildPetal(spec, angles[i], refresh));
@@ -160,9 +161,7 @@ function openPetals(anchor, hubLabel, specs, suffix = null) {
   }
   refresh();
 
-  const ov = ensureOverlay();
   ov.append(el);
-  ov.classList.add("open");
   current = { anchor, suffix, el, cleanup: () => listeners.forEach((f) => f()) };
   hold("flower", true);
 }
@@ -179,7 +178,7 @@ function close() {
 /** The target a hit on a map target names: suffix and hub label. */
 function targetOf(el, e) {
   if (el.id === "noiseBand") {
-    const rect = el.getBoundingClientRect();
+    const rect = windowBox(el);
     const y = clamp01(1 - (e.clientY - rect.top) / (rect.height || 1));
     const lo = normalised(sliderState("noiseLoHz"));
     const hi = normalised(sliderState("noiseHiHz"));

@@ -1,6 +1,7 @@
 // The onboarding tour: fifteen steps that spotlight one area each, switch mode and tab as they
 // need, and are accompanied by a flying copy of the mascot.
 import { TOUR_TEXTS, TOUR_UI } from "./main/i18n-tour.js";
+import { designBox } from "./main/boxUnits.js";
 
 // target selector (or #id), mode, tab, preferred side, mascot move
 export const TOUR_STEPS = [
@@ -109,17 +110,16 @@ export function initTour(onClose, mSprite, getLang, hold = () => {}) {
     }
   };
 
-  const scale = () => (plugin.offsetWidth ? plugin.getBoundingClientRect().width / plugin.offsetWidth : 1);
-
   const position = () => {
     if (!t.active) return;
     const step = TOUR_STEPS[t.i];
     const target = document.querySelector(step.target);
     if (!target) return;
-    const k = scale(), p = plugin.getBoundingClientRect(), r = target.getBoundingClientRect();
+    // Relative to the backdrop, the box the spotlight is placed in (inside the plug-in's border).
+    const p = designBox(bd), r = designBox(target);
     const W = plugin.offsetWidth, H = plugin.offsetHeight;
-    const h = { left: (r.left - p.left) / k - HOLE_PAD, top: (r.top - p.top) / k - HOLE_PAD,
-                right: (r.right - p.left) / k + HOLE_PAD, bottom: (r.bottom - p.top) / k + HOLE_PAD };
+    const h = { left: r.left - p.left - HOLE_PAD, top: r.top - p.top - HOLE_PAD,
+                right: r.right - p.left + HOLE_PAD, bottom: r.bottom - p.top + HOLE_PAD };
     Object.assign(hole.style, { left: h.left + "px", top: h.top + "px", width: h.right - h.left + "px", height: h.bottom - h.top + "px" });
     const place = placePopover(h, POP_W, pop.offsetHeight, W, H, step.placement);
     Object.assign(pop.style, { left: place.x + "px", top: place.y + "px" });

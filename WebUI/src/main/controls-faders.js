@@ -2,9 +2,10 @@
 // the noise band fader. Their drag spans follow the zoom; the Shift span of 700 px does not.
 import {
   KNOB_MOD, KNOB_MACRO, sliderState, onState, coalesced, scheduleRender, clamp01, normalised, writeGesture,
-  resetParam, formatSlider, dragAxis, dragSlider, uiZoom, plainToNorm,
+  resetParam, formatSlider, dragAxis, dragSlider, plainToNorm,
 } from "./controls.js";
 import { wheelAdjust, sliderBinding } from "./controls-knobs.js";
+import { uiZoom, windowBox } from "./boxUnits.js";
 
 export const FADER_HANDLE_H = 12;
 export const BAND_MIN_GAP = 0.25;
@@ -117,8 +118,7 @@ export function makeBandFader() {
     if (e.target.closest(".bandhandle.hi")) return "hi";
     const [a, b] = pair();
     const travel = travelOf(el);
-    const rect = el.getBoundingClientRect();
-    const yLayout = (e.clientY - rect.top) / uiZoom();
+    const yLayout = (e.clientY - windowBox(el).top) / uiZoom();
     const y = clamp01((el.clientHeight - yLayout - 6) / travel);
     const grab = 10 / travel;
     const da = Math.abs(y - a);

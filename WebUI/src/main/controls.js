@@ -3,7 +3,6 @@
 // controls-knobs.js, controls-choices.js and controls-faders.js.
 import { getSliderState, getToggleState, getComboBoxState } from "juce-framework-frontend";
 import { clamp01, normalised, resetNorm } from "./controls-format.js";
-export { uiZoom } from "./shellSizing.js";
 export {
   clamp01, normalised, plainToNorm, resetNorm, formatSlider, formatValbox, hzToNote, macroText,
 } from "./controls-format.js";

@@ -7,6 +7,7 @@ import { hold } from "../keyfocus.js";
 import { saveSetting } from "./shellSettings.js";
 import { mSprite } from "./mascot.js";
 import { setSettingsHooks } from "./settings.js";
+import { designBox } from "./boxUnits.js";
 
 // Panel heads come as enable heads (.phead), line heads (.linehead) and the easy panels' heads.
 const TARGETS = "[data-tip],[data-help],[data-param],[data-action],.vfader,.bandfader,#rateKnob,#rateKnob2,.phead,.linehead,.ehead";
@@ -57,9 +58,7 @@ function targetOf(node) {
 function fitWidth() {
   const b = bubble(), header = document.querySelector(".header"), save = document.getElementById("pbSaveAs");
   if (!header) return;
-  const zoom = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--uiscale")) || 1;
-  const left = header.getBoundingClientRect().left;
-  const w = save ? Math.round((save.getBoundingClientRect().right - left) / zoom - BUBBLE_LEFT) : 0;
+  const w = save ? Math.round(designBox(save).right - designBox(header).left - BUBBLE_LEFT) : 0;
   b.style.width = (w > 80 ? w : BUBBLE_WIDTH) + "px";
 }
 

@@ -2,6 +2,7 @@
 // and lines are laid out again at the target size. The page asks the editor for the size it wants
 // (640 x design height, times the user scale) and fits itself into whatever window it gets.
 import { callNative } from "../bridge.js";
+import { designBox } from "./boxUnits.js";
 
 export const DESIGN_W = 640;
 export const SCALE_STEPS = [
@@ -44,28 +45,16 @@ export function nearestScaleStep(v) {
   return best;
 }
 
-/** The scale currently applied to the stage; 1 when unset or not a positive number. */
-export function uiZoom() {
-  const z = parseFloat(getComputedStyle(root).getPropertyValue("--uiscale"));
-  return Number.isFinite(z) && z > 0 ? z : 1;
-}
-
-/** The plug-in's own box: without the stretch that fills a taller window, which is no part of the
-    height the page asks for. */
-function ownRect(el) {
-  if (filledTo === 0) return el.getBoundingClientRect();
-  el.style.minHeight = "";
-  const rect = el.getBoundingClientRect();
-  el.style.minHeight = filledTo + "px";
-  return rect;
-}
-
-/** Rendered zoom and the plug-in's height in design pixels. */
-export function measure() {
+/** The plug-in's height in design pixels: without the stretch that fills a taller window, which is
+    no part of the height the page asks for. */
+function designHeight() {
   const el = plugin();
-  const rect = el ? ownRect(el) : { width: 0, height: 0 };
-  const z = rect.width > 0 ? rect.width / DESIGN_W : 1;
-  return { z, h: rect.height / z };
+  if (!el) return 0;
+  if (filledTo === 0) return designBox(el).height;
+  el.style.minHeight = "";
+  const h = designBox(el).height;
+  el.style.minHeight = filledTo + "px";
+  return h;
 }
 
 function windowFollowing() {
@@ -102,7 +91,7 @@ export function applyFit() {
   // with the zoom, and every height measured there (the pinned upper row, the size asked of the
   // host) would come out many times too large.
   if (window.innerWidth <= 1 || window.innerHeight <= 1) return;
-  const exact = measure().h;
+  const exact = designHeight();
   const h = Math.round(exact);
   if (h < 1) return;
   // A window of the size requestHostSize asked for (rounded to whole pixels) holds the full user
@@ -126,7 +115,7 @@ export function applyFit() {
 }
 
 export function requestHostSize() {
-  const h = measure().h;
+  const h = designHeight();
   if (!(h >= 1)) return;
   asked = [Math.round(DESIGN_W * userScale), Math.round(h * userScale)];
   askedRecently = true;
@@ -169,11 +158,10 @@ export function captureUpperHeight() {
     body.classList.remove("mode-easy");
     body.classList.add("mode-pro");
   }
-  const { z } = measure();
   const col = document.querySelector(".col-left");
   const canvas = document.querySelector(".vizcanvas");
-  const colH = col ? col.getBoundingClientRect().height / z : 0;
-  const canvasH = canvas ? canvas.getBoundingClientRect().height / z : 0;
+  const colH = col ? designBox(col).height : 0;
+  const canvasH = canvas ? designBox(canvas).height : 0;
   if (easy) {
     body.classList.remove("mode-pro");
     body.classList.add("mode-easy");

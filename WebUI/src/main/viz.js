@@ -6,6 +6,7 @@ import { lfoWaveVal } from "./controls-choices.js";
 import { VIZ, onViz, takeHit, reducedMotion } from "./viz-state.js";
 import { ambientFrame, inCanvasFrame } from "./frame-clock.js";
 import { onScaleChange } from "./shellSizing.js";
+import { windowBox } from "./boxUnits.js";
 
 const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
 
@@ -55,11 +56,11 @@ export function setVizAccent(rgbText) {
 
 const layoutWidth = () => state.canvas.clientWidth || 320;
 
-/** Fits the canvas's backing store to its box after a scale change. */
+/** Fits the canvas's backing store to the device pixels it covers, after a scale change. */
 export function refitCanvas() {
   const c = state.canvas;
   if (!c) return;
-  const side = Math.max(1, Math.round(c.getBoundingClientRect().width * (window.devicePixelRatio || 1)));
+  const side = Math.max(1, Math.round(windowBox(c).width * (window.devicePixelRatio || 1)));
   if (c.width !== side) { c.width = side; c.height = side; }
   const k = c.width / layoutWidth();
   state.ctx.setTransform(k, 0, 0, k, 0, 0);
