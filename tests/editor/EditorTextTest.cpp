@@ -52,6 +52,22 @@ protected:
                                 + "); if (!e) return false; e.click(); return true; })()");
     }
 
+    /** From now on the page keeps the answers to native calls in window.__answers, by number. */
+    void collectAnswers()
+    {
+        evaluate ("window.__answers = {}; window.__JUCE__.backend.addEventListener('__juce__complete',"
+                  " e => window.__answers[e.promiseId] = e.result); true");
+    }
+
+    /** A native call as the framework's script library makes it: params is a script expression. */
+    void callFromPage (const juce::String& name, const juce::String& params, int number)
+    {
+        evaluate ("window.__JUCE__.backend.emitEvent('__juce__invoke', { name: '" + name + "', params: " + params
+                  + ", resultId: " + juce::String (number) + " }); true");
+    }
+
+    static juce::String answer (int number) { return "window.__answers[" + juce::String (number) + "]"; }
+
     void expectStillAnswering()
     {
         EXPECT_EQ ((int) evaluate ("6 * 7"), 42) << "the page no longer answers";
@@ -193,9 +209,9 @@ TEST_F (EditorText, AMacroNameHoldingHalfACharacterShowsTheReplacementAndEveryth
     auto* cutoff = processor().parameters.getParameter ("cutoff");
     cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (2500.0f));
     EXPECT_TRUE (pageHolds ("window.__cutoff.some(v => Math.abs(v - 2500) < 0.5)", true));
-    evaluate ("window.__answers = {}; window.__JUCE__.backend.addEventListener('__juce__complete', e => window.__answers[e.promiseId] = e.result);"
-              " window.__JUCE__.backend.emitEvent('__juce__invoke', { name: 'getMacroNames', params: [], resultId: 8101 }); true");
-    EXPECT_TRUE (pageHolds ("window.__answers[8101] && window.__answers[8101].m3", "Later"));
+    collectAnswers();
+    callFromPage ("getMacroNames", "[]", 8101);
+    EXPECT_TRUE (pageHolds (answer (8101) + " && " + answer (8101) + ".m3", "Later"));
 
     expectStillAnswering();
 }
@@ -218,9 +234,9 @@ TEST_F (EditorText, TheNameFieldTakesWholeCharactersAndALongNameLeftAloneStaysWh
     ASSERT_TRUE ((bool) evaluate ("(() => { const f = " + macroField (1) + "; f.focus(); if (document.activeElement !== f) return false;"
                                   " f.blur(); return true; })()"));
     // The page's later calls are answered after that blur's, had it sent one.
-    evaluate ("window.__answers = {}; window.__JUCE__.backend.addEventListener('__juce__complete', e => window.__answers[e.promiseId] = e.result);"
-              " window.__JUCE__.backend.emitEvent('__juce__invoke', { name: 'getMacroNames', params: [], resultId: 8201 }); true");
-    ASSERT_TRUE (pageHolds ("window.__answers[8201] !== undefined", true));
+    collectAnswers();
+    callFromPage ("getMacroNames", "[]", 8201);
+    ASSERT_TRUE (pageHolds (answer (8201) + " !== undefined", true));
     EXPECT_EQ (processor().getMacroName (1), twenty);
     EXPECT_TRUE (pageHolds (macroField (1) + ".value", twenty));
 
@@ -296,12 +312,11 @@ TEST_F (EditorText, EveryCharacterCrossesEveryRoadWhole)
     EXPECT_TRUE (pageHolds ("window.__events.length === 1 && window.__events[0] === window.__text", true));
 
     // A native call's arguments, and another's answer.
-    evaluate ("window.__answers = {}; window.__JUCE__.backend.addEventListener('__juce__complete', e => window.__answers[e.promiseId] = e.result);"
-              " window.__JUCE__.backend.emitEvent('__juce__invoke', { name: 'setUiSetting', params: ['accent', window.__text], resultId: 9001 });"
-              " true");
+    collectAnswers();
+    callFromPage ("setUiSetting", "['accent', window.__text]", 9001);
     ASSERT_TRUE (pumpUntil ([&] { return korva::loadUiSettings()["accent"].toString() == all; })) << korva::loadUiSettings()["accent"].toString();
-    evaluate ("window.__JUCE__.backend.emitEvent('__juce__invoke', { name: 'getUiSettings', params: [], resultId: 9002 }); true");
-    EXPECT_TRUE (pageHolds ("window.__answers[9002] !== undefined && window.__answers[9002].accent === window.__text", true));
+    callFromPage ("getUiSettings", "[]", 9002);
+    EXPECT_TRUE (pageHolds (answer (9002) + " !== undefined && " + answer (9002) + ".accent === window.__text", true));
 
     expectStillAnswering();
 }
@@ -319,22 +334,16 @@ protected:
 TEST_F (EditorBridge, AMessageThatCannotBeReadIsDroppedOnItsOwnAndEveryCallIsAnswered)
 {
     openPro();
-    evaluate ("window.__answers = {}; window.__JUCE__.backend.addEventListener('__juce__complete', e => window.__answers[e.promiseId] = e.result);"
-              " window.__events = []; window.__JUCE__.backend.addEventListener('probe', e => window.__events.push(e)); true");
-    const auto call = [&] (const juce::String& name, const juce::String& params, int id)
-    {
-        evaluate ("window.__JUCE__.backend.emitEvent('__juce__invoke', { name: '" + name + "', params: " + params
-                  + ", resultId: " + juce::String (id) + " }); true");
-    };
-    const auto answered = [&] (int id) { return "window.__answers[" + juce::String (id) + "]"; };
+    collectAnswers();
+    evaluate ("window.__events = []; window.__JUCE__.backend.addEventListener('probe', e => window.__events.push(e)); true");
 
     // From the page: messages that are no call at all, and a call too large to pass on, which is
     // answered as nothing. The calls after them are answered as usual.
     evaluate ("window.__JUCE__.postMessage('not json'); window.__JUCE__.postMessage('{\"eventId\": 5}'); true");
-    call ("setUiSetting", "['lang', 'x'.repeat(" + juce::String (beyondLargestMessage) + ")]", 7001);
-    call ("getMacroNames", "[]", 7002);
-    EXPECT_TRUE (pageHolds (answered (7001), juce::var()));
-    EXPECT_TRUE (pageHolds (answered (7002) + ".m1", processor().getMacroName (0)));
+    callFromPage ("setUiSetting", "['lang', 'x'.repeat(" + juce::String (beyondLargestMessage) + ")]", 7001);
+    callFromPage ("getMacroNames", "[]", 7002);
+    EXPECT_TRUE (pageHolds (answer (7001), juce::var()));
+    EXPECT_TRUE (pageHolds (answer (7002) + ".m1", processor().getMacroName (0)));
     EXPECT_FALSE (korva::loadUiSettings().hasProperty ("lang"));
 
     // To the page: an evaluation too large to send is answered with an error at once, and the
@@ -358,7 +367,7 @@ TEST_F (EditorBridge, AMessageThatCannotBeReadIsDroppedOnItsOwnAndEveryCallIsAns
     completion->setProperty ("result", huge);
     browser.emitEventIfBrowserIsVisible ("__juce__complete", juce::var (completion));
     EXPECT_TRUE (pageHolds ("window.__events.join(',')", "before,after"));
-    EXPECT_TRUE (pageHolds (answered (7003), juce::var()));
+    EXPECT_TRUE (pageHolds (answer (7003), juce::var()));
 
     expectStillAnswering();
 }
@@ -369,24 +378,19 @@ namespace
 TEST_F (EditorBridge, CallsHoldingHalfACharacterANulOrNoListOfArgumentsAreAnswered)
 {
     openMacroNames();
-    evaluate ("window.__answers = {}; window.__JUCE__.backend.addEventListener('__juce__complete', e => window.__answers[e.promiseId] = e.result); true");
-    const auto call = [&] (const juce::String& name, const juce::String& params, int id)
-    {
-        evaluate ("window.__JUCE__.backend.emitEvent('__juce__invoke', { name: '" + name + "', params: " + params
-                  + ", resultId: " + juce::String (id) + " }); true");
-    };
-    const auto answeredNothing = [&] (int id) { return pageHolds (juce::String (id) + " in window.__answers && window.__answers[" + juce::String (id) + "] === null", true); };
+    collectAnswers();
+    const auto answeredNothing = [&] (int id) { return pageHolds (juce::String (id) + " in window.__answers && " + answer (id) + " === null", true); };
 
     // Through the framework's road, the text as the page holds it.
-    call ("setMacroName", "[0, 'a\\ud83c b']", 8301);
+    callFromPage ("setMacroName", "[0, 'a\\ud83c b']", 8301);
     EXPECT_TRUE (answeredNothing (8301));
     EXPECT_EQ (processor().getMacroName (0), "a" + replacement + " b");
     const auto second = processor().getMacroName (1);
-    call ("setMacroName", "[1, 'x\\u0000y']", 8302);
+    callFromPage ("setMacroName", "[1, 'x\\u0000y']", 8302);
     EXPECT_TRUE (answeredNothing (8302));
     EXPECT_EQ (processor().getMacroName (1), second);
-    call ("getMacroNames", "5", 8303);
-    call ("noSuchFunction", "[]", 8304);
+    callFromPage ("getMacroNames", "5", 8303);
+    callFromPage ("noSuchFunction", "[]", 8304);
     EXPECT_TRUE (answeredNothing (8303));
     EXPECT_TRUE (answeredNothing (8304));
 
