@@ -5,6 +5,7 @@
 #include "editor/UiSettingsFile.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetManager.h"
+#include "support/OutsideDocuments.h"
 
 #include <csignal>
 
@@ -189,13 +190,8 @@ TEST_F (EditorText, AMacroNameHoldingHalfACharacterShowsTheReplacementAndEveryth
     // A project whose state names the first macro with a reference to half a character.
     auto state = processor().parameters.copyState();
     state.getOrCreateChildWithName ("uiMeta", nullptr).setProperty ("macroName1", "HALF", nullptr);
-    const auto text = state.createXml()->toString().replace ("HALF", "Lone &#xD83C; half");
-    juce::MemoryOutputStream chunk;
-    chunk.writeInt (0x21324356);
-    chunk.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    chunk << text;
-    chunk.writeByte (0);
-    processor().setStateInformation (chunk.getData(), (int) chunk.getDataSize());
+    const auto chunk = outsidedocs::chunkOfText (state.createXml()->toString().replace ("HALF", "Lone &#xD83C; half"));
+    processor().setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (processor().getMacroName (0), "Lone " + replacement + " half");
     EXPECT_TRUE (pageHolds (macroField (0) + ".value", "Lone " + replacement + " half"));
 
