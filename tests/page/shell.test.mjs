@@ -460,6 +460,75 @@ describe("sizing", () => {
     assert.ok(Math.abs(await uiScale(page) - 500 / 640) < 0.002);
   });
 
+  test("a height that snaps with the zoom comes to rest on the lower scale; a real change of height is followed both ways", async () => {
+    // The panels, and a block that stands in for text snapping to other device pixels at another
+    // zoom: `window.__snap` sets its height below and at or above a scale, as the zoom changes.
+    const snappingPanels = () => {
+      document.addEventListener("DOMContentLoaded", () => {
+        const block = (selector, height) => {
+          const el = document.createElement("div");
+          el.className = "fixture-block";
+          el.style.height = height + "px";
+          return document.querySelector(selector).appendChild(el);
+        };
+        block(".col-left > .pro-only", 300);
+        block(".col-right > .pro-only", 280);
+        block(".easy-engine", 180);
+        // Below the upper row, whose height is pinned.
+        window.__grow = block(".plugin", 0);
+        const snap = block(".plugin", 0), root = document.documentElement;
+        window.__follow = () => {
+          const s = parseFloat(root.style.getPropertyValue("--uiscale")), at = window.__snap;
+          snap.style.height = (at ? (s >= at.scale ? at.high : at.low) : 0) + "px";
+        };
+        new MutationObserver(window.__follow).observe(root, { attributes: true, attributeFilter: ["style"] });
+      });
+    };
+    // At LARGE in a window lower than asked, where a pixel of height moves the scale by more than
+    // the dead band.
+    const H = 800;
+    const { page } = await open({ initScript: snappingPanels, answers: withPanels({ uiScale: 1.3 }).answers, followSize: false,
+                                  viewport: { width: 832, height: H } });
+    // The page's own timers for its size request and the stored mode run out first.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 600)));
+    await settle(page);
+    const natural = () => page.evaluate(() => {
+      const p = document.querySelector(".plugin"), fill = p.style.minHeight;
+      p.style.minHeight = "";
+      const r = p.getBoundingClientRect();
+      p.style.minHeight = fill;
+      return r.height * p.offsetWidth / r.width;
+    });
+    // Changes of --uiscale over the next frames.
+    const changesOver = (frames) => page.evaluate((n) => new Promise((resolve) => {
+      const root = document.documentElement;
+      let last = root.style.getPropertyValue("--uiscale"), changes = 0;
+      const mo = new MutationObserver(() => {
+        const v = root.style.getPropertyValue("--uiscale");
+        if (v !== last) { last = v; changes++; } });
+      mo.observe(root, { attributes: true, attributeFilter: ["style"] });
+      const tick = () => (--n > 0 ? requestAnimationFrame(tick) : (mo.disconnect(), resolve(changes)));
+      requestAnimationFrame(tick);
+    }), frames);
+
+    // At H / n the plug-in measures n + 0.7 and asks for H / (n + 1); there it measures n + 0.3.
+    const n = Math.ceil(await natural()) + 1, base = await natural();
+    const high = H / n, low = H / (n + 1);
+    await page.evaluate((snap) => { window.__snap = snap; window.__follow(); },
+                        { scale: (high + low) / 2, high: n + 0.7 - base, low: n + 0.3 - base });
+    await changesOver(12);
+    assert.equal(await changesOver(30), 0);
+    assert.equal(await uiScale(page), low);
+
+    // 30 px taller, the plug-in measures n + 30.3 below the snapping scale; then back.
+    for (const [grow, fit] of [[30, H / (n + 30)], [0, low]]) {
+      await page.evaluate((px) => { window.__grow.style.height = px + "px"; }, grow);
+      await changesOver(12);
+      assert.equal(await changesOver(30), 0);
+      assert.equal(await uiScale(page), fit, `${grow} px taller`);
+    }
+  });
+
   test("a view not given its size yet is not fitted: the page measures and asks as in a sized one", async () => {
     const sized = (await open(withPanels())).page;
     await windowFollowed(sized);

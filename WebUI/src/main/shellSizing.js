@@ -11,7 +11,8 @@ export const SCALE_STEPS = [
 ];
 
 // Changes of the applied scale smaller than this are ignored: a resize observer reacting to its
-// own zoom change would otherwise oscillate.
+// own zoom change would otherwise oscillate. Larger steps back and forth, a pixel of rounded height
+// apart, are caught by returnsToALeftScale.
 const DEAD_BAND = 0.0015;
 // The time a window gets to take a size asked of it: a mode switch holds the user scale this long at
 // most, and a window that has not taken the asked size by then is the one the page has to fill.
@@ -26,6 +27,10 @@ let asked = null;  // [width, height] last asked of the editor
 let askedRecently = false;  // the window may still be taking the size asked last
 let followTimer = 0;
 let filledTo = 0;  // the height in design pixels the plug-in is stretched to, 0 while it is not
+// The scales applied while the window held one size, each with the design height (rounded) the
+// plug-in measured at it.
+let triedIn = "";
+const triedScales = new Map();
 
 const root = document.documentElement;
 const plugin = () => document.querySelector(".plugin");
@@ -74,16 +79,37 @@ function fillWindow() {
   el.style.minHeight = h > 0 ? h + "px" : "";
 }
 
+// The canvas sizes its bitmap to the scale; it subscribes, so the sizing depends on no drawing.
+const scaleListeners = [];
+/** Calls fn after the page's scale has changed: to fit the window, or to the user scale at a mode
+    switch. */
+export const onScaleChange = (fn) => scaleListeners.push(fn);
+
 function setScale(s) {
+  const changed = s !== appliedScale;
   appliedScale = s;
   root.style.setProperty("--uiscale", String(s));
   fillWindow();
+  if (changed) for (const fn of scaleListeners) fn();
 }
 
-// The canvas sizes its bitmap to the scale; it subscribes, so the sizing depends on no drawing.
-const scaleListeners = [];
-/** Calls fn after the page's scale has changed to fit the window. */
-export const onScaleChange = (fn) => scaleListeners.push(fn);
+/** Whether fitting to s would only go back up to a scale the page has already left in this window.
+    At each zoom, text and lines snap to other device pixels, so the design height measured at one
+    scale may round a pixel or two away from the one measured at the next, and each scale then asks
+    for the other: a loop the dead band does not catch. One layout gives one height at one scale,
+    so while the window and the user scale stay and the height measured at the applied scale is the
+    one measured there before, nothing but the page's own zoom has changed. The loop then ends on
+    its lower scale, where the plug-in fits the window whole. */
+function returnsToALeftScale(s, h) {
+  const size = window.innerWidth + "x" + window.innerHeight + "@" + userScale;
+  if (size !== triedIn || (triedScales.get(appliedScale) ?? h) !== h) {
+    triedIn = size;
+    triedScales.clear();
+  }
+  triedScales.set(appliedScale, h);
+  // In one window every scale the fit gives comes from one formula, so a return meets it exactly.
+  return s > appliedScale && triedScales.has(s);
+}
 
 export function applyFit() {
   // A web view not given its size yet (WebKitGTK's reads 1 x 1 until its window is first shown)
@@ -106,12 +132,12 @@ export function applyFit() {
   }
   // The full user scale is reached exactly, even from a hair below it; only other small changes
   // stay inside the dead band.
-  if (s === appliedScale || (s !== userScale && Math.abs(s - appliedScale) < DEAD_BAND)) {
+  const stay = s === appliedScale || (s !== userScale && Math.abs(s - appliedScale) < DEAD_BAND);
+  if (returnsToALeftScale(s, h) || stay) {
     fillWindow();
     return;
   }
   setScale(s);
-  for (const fn of scaleListeners) fn();
 }
 
 export function requestHostSize() {
