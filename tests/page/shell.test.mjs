@@ -461,22 +461,14 @@ describe("sizing", () => {
   });
 
   test("a height that snaps with the zoom comes to rest on the lower scale; a real change of height is followed both ways", async () => {
-    // The panels, and a block that stands in for text snapping to other device pixels at another
-    // zoom: `window.__snap` sets its height below and at or above a scale, as the zoom changes.
-    const snappingPanels = () => {
+    // Below the panels' upper row, whose height is pinned: a block that grows when the test says,
+    // and one that stands in for text snapping to other device pixels at another zoom
+    // (`window.__snap` sets its height below and at or above a scale, as the zoom changes).
+    const snappingBlocks = () => {
       document.addEventListener("DOMContentLoaded", () => {
-        const block = (selector, height) => {
-          const el = document.createElement("div");
-          el.className = "fixture-block";
-          el.style.height = height + "px";
-          return document.querySelector(selector).appendChild(el);
-        };
-        block(".col-left > .pro-only", 300);
-        block(".col-right > .pro-only", 280);
-        block(".easy-engine", 180);
-        // Below the upper row, whose height is pinned.
-        window.__grow = block(".plugin", 0);
-        const snap = block(".plugin", 0), root = document.documentElement;
+        const block = () => document.querySelector(".plugin").appendChild(document.createElement("div"));
+        window.__grow = block();
+        const snap = block(), root = document.documentElement;
         window.__follow = () => {
           const s = parseFloat(root.style.getPropertyValue("--uiscale")), at = window.__snap;
           snap.style.height = (at ? (s >= at.scale ? at.high : at.low) : 0) + "px";
@@ -487,8 +479,8 @@ describe("sizing", () => {
     // At LARGE in a window lower than asked, where a pixel of height moves the scale by more than
     // the dead band.
     const H = 800;
-    const { page } = await open({ initScript: snappingPanels, answers: withPanels({ uiScale: 1.3 }).answers, followSize: false,
-                                  viewport: { width: 832, height: H } });
+    const { page } = await open({ ...withPanels({ uiScale: 1.3 }), initScript: `(${fixturePanels})(); (${snappingBlocks})();`,
+                                  followSize: false, viewport: { width: 832, height: H } });
     // The page's own timers for its size request and the stored mode run out first.
     await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 600)));
     await settle(page);

@@ -12,7 +12,7 @@ export const SCALE_STEPS = [
 
 // Changes of the applied scale smaller than this are ignored: a resize observer reacting to its
 // own zoom change would otherwise oscillate. Larger steps back and forth, a pixel of rounded height
-// apart, are caught by returnsToALeftScale.
+// apart, are caught by climbsBack.
 const DEAD_BAND = 0.0015;
 // The time a window gets to take a size asked of it: a mode switch holds the user scale this long at
 // most, and a window that has not taken the asked size by then is the one the page has to fill.
@@ -93,23 +93,26 @@ function setScale(s) {
   if (changed) for (const fn of scaleListeners) fn();
 }
 
-/** Whether fitting to s would only go back up to a scale the page has already left in this window.
-    At each zoom, text and lines snap to other device pixels, so the design height measured at one
-    scale may round a pixel or two away from the one measured at the next, and each scale then asks
-    for the other: a loop the dead band does not catch. One layout gives one height at one scale,
-    so while the window and the user scale stay and the height measured at the applied scale is the
-    one measured there before, nothing but the page's own zoom has changed. The loop then ends on
-    its lower scale, where the plug-in fits the window whole. */
-function returnsToALeftScale(s, h) {
+/** Remembers the design height h (rounded) measured at the applied scale, for `climbsBack`. One
+    layout gives one height at one scale: a different height measured at a scale already tried
+    means the page's content changed, and what was tried before no longer tells anything; a new
+    window size or user scale starts afresh too. */
+function rememberHeight(h) {
   const size = window.innerWidth + "x" + window.innerHeight + "@" + userScale;
   if (size !== triedIn || (triedScales.get(appliedScale) ?? h) !== h) {
     triedIn = size;
     triedScales.clear();
   }
   triedScales.set(appliedScale, h);
-  // In one window every scale the fit gives comes from one formula, so a return meets it exactly.
-  return s > appliedScale && triedScales.has(s);
 }
+
+/** Whether fitting to s would only go back up to a scale the page has already left in this window,
+    with nothing changed but its own zoom. At each zoom, text and lines snap to other device pixels,
+    so the design height measured at one scale may round a pixel or two away from the one measured
+    at the next, and each scale then asks for the other: a loop the dead band does not catch. The
+    loop ends on its lower scale, where the plug-in fits the window whole. In one window every
+    scale the fit gives comes from one formula, so a return meets it exactly. */
+const climbsBack = (s) => s > appliedScale && triedScales.has(s);
 
 export function applyFit() {
   // A web view not given its size yet (WebKitGTK's reads 1 x 1 until its window is first shown)
@@ -130,10 +133,10 @@ export function applyFit() {
     if (free >= userScale - DEAD_BAND) modeSwitching = false;
     else s = userScale;
   }
+  rememberHeight(h);
   // The full user scale is reached exactly, even from a hair below it; only other small changes
   // stay inside the dead band.
-  const stay = s === appliedScale || (s !== userScale && Math.abs(s - appliedScale) < DEAD_BAND);
-  if (returnsToALeftScale(s, h) || stay) {
+  if (s === appliedScale || (s !== userScale && Math.abs(s - appliedScale) < DEAD_BAND) || climbsBack(s)) {
     fillWindow();
     return;
   }
