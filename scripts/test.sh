@@ -52,13 +52,20 @@ sanitizer_tree() { # sanitizer_tree <folder> <flags> <target>
     cmake --build "$dir" --target "$target"
 }
 
+# The tests run here directly get what ctest gives every test: the variables tests/CMakeLists.txt
+# writes into the build folder's test-environment (the home folder below it, the tests' fonts).
+test_environment() { # test_environment <build folder>: fills the array test_env
+    mapfile -t test_env < "$1/test-environment"
+}
+
 # The tests that drive one processor from several threads again under the thread sanitizer: the
 # audio thread, automation, the host's state save and restore and preparation, and the editor's
 # reads must show no data race.
 tsan_dir="${build_dir}-tsan"
 phase tsan-build sanitizer_tree "$tsan_dir" -fsanitize=thread tarnovela_thread_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" HOME="$tsan_dir/test-home" \
-    phase tsan-tests "$tsan_dir/tests/tarnovela_thread_tests" \
+test_environment "$tsan_dir"
+phase tsan-tests env "${test_env[@]}" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    "$tsan_dir/tests/tarnovela_thread_tests" \
     --gtest_filter='RealtimeSafety.AudioAutomationStatePreparationAndEditorAtOnce:MacroNames.NamesReadAndEditedWhileAHostThreadRestores'
 
 # The whole unit suite once more under the address and undefined-behaviour sanitizers: damaged
@@ -67,5 +74,6 @@ asan_dir="${build_dir}-asan"
 phase asan-build sanitizer_tree "$asan_dir" \
     "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer" tarnovela_tests
 rm -rf "$asan_dir/test-home"
-phase asan-tests run env ASAN_OPTIONS="detect_leaks=0 abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" HOME="$asan_dir/test-home" \
+test_environment "$asan_dir"
+phase asan-tests run env "${test_env[@]}" ASAN_OPTIONS="detect_leaks=0 abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
     "$asan_dir/tests/tarnovela_tests"

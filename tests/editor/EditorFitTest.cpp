@@ -3,9 +3,13 @@
 // pixels as it covers. Counted in the page's frames, so a slow machine only takes longer.
 #include "EditorFixture.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr double normalSize = 1.0, largeSize = 1.3;
+// The smallest change of scale the page makes.
+constexpr double deadBand = 0.0015;
 
 class EditorFit : public EditorFixture
 {
@@ -20,6 +24,7 @@ protected:
         ASSERT_TRUE (pumpUntil ([&] { return (bool) run ("innerWidth === " + juce::String (juce::roundToInt (640 * size))
                                                          + " && Math.abs(zoom() - " + juce::String (size) + ") < 1e-6"); }));
         asked = openedEditor->getBounds();
+        openedSize = size;
     }
 
     /** From now on the page's size requests go nowhere, as with a host that never takes them. */
@@ -94,6 +99,60 @@ protected:
     }
 
     juce::Rectangle<int> asked;  // the window the page asked for when it opened
+    double openedSize = normalSize;  // the user scale it opened at
+
+    /** From the window asked for, whatever the one before left behind, the host sets w x h. */
+    void holdFromAsked (int w, int h)
+    {
+        hold (asked.getWidth(), asked.getHeight());
+        ASSERT_TRUE (pumpUntil ([&] { return (bool) run ("zoom() === " + juce::String (openedSize)); }));
+        hold (w, h);
+    }
+
+    /** Left alone in the window held, the page changes neither its scale nor its box. */
+    void expectRest()
+    {
+        const auto seen = restAndWatch();
+        EXPECT_EQ ((int) seen["scales"], 0) << describe();
+        EXPECT_EQ ((int) seen["resizes"], 0) << describe();
+    }
+
+    struct RoundingCase { int n; double upper, lower; };
+
+    /** Holds a window in which the plug-in's rounded design height flips with the page's own zoom,
+        whatever fonts the page has: a block below its content takes, at every scale, the height
+        that brings the plug-in to n + 1.7 design pixels at or above a scale between H / n and
+        H / (n + 2), and to n + 0.3 below it. Lines of text do the same a pixel or two at a time,
+        at heights that depend on the fonts. The window is as wide as asked and lower than the
+        plug-in, so its height sets the scale, a step that the dead band does not hide. */
+    RoundingCase makeRoundingCase()
+    {
+        holdFromAsked (asked.getWidth(), asked.getHeight());
+        run (R"((() => {
+            const root = document.documentElement, block = plugin().appendChild(document.createElement("div"));
+            block.style.flex = "none";
+            // Follows the zoom as soon as the page sets it: the style change is reported before
+            // the page measures the plug-in again.
+            window.__snapBlock = () => {
+                const at = window.__snap;
+                block.style.height = "0px";
+                if (!at) return;
+                const target = zoom() >= at.scale ? at.high : at.low;
+                block.style.height = (target - designHeight()) / designPerBox() + "px";
+            };
+            new MutationObserver(window.__snapBlock).observe(root, { attributes: true, attributeFilter: ["style"] });
+            return true; })())");
+        // Room for the rest of the page to round a few pixels either way at any zoom.
+        const auto n = (int) std::ceil ((double) run ("designHeight()")) + 4;
+        const auto height = (int) std::floor (0.9 * n * openedSize);
+        const RoundingCase made { n, height / (double) n, height / (n + 2.0) };
+        // A step the dead band does not hide.
+        EXPECT_GT (made.upper - made.lower, deadBand);
+        hold (asked.getWidth(), height);
+        run ("(window.__snap = { scale: " + juce::String ((made.upper + made.lower) / 2, 9) + ", high: " + juce::String (n + 1.7)
+             + ", low: " + juce::String (n + 0.3) + " }, window.__snapBlock(), true)");
+        return made;
+    }
 
     juce::String describe()
     {
@@ -103,10 +162,11 @@ protected:
 
 TEST_F (EditorFit, InAWindowHeldAtAnySizeThePageComesToRestOnOneScale)
 {
-    // Sizes smaller than the page asks for, where its scale is set by the window's height. Most
-    // are heights where the plug-in, measured at the scale the fit gives, rounds to another height,
-    // which asks for a neighbouring scale, at which it rounds back (found by stepping the height a
-    // pixel at a time); a few steady ones beside them.
+    // Sizes smaller than the page asks for, where its scale is set by the window's height: heights
+    // where, with the tests' fonts, the plug-in measured at the scale the fit gives rounds to
+    // another height, which asks for a neighbouring scale, at which it rounds back (found by
+    // stepping the height a pixel at a time); a few steady ones beside them. Other fonts round at
+    // other heights: the case made after them is a rounding case whatever the fonts.
     struct Held { const char* mode; double size; std::vector<std::pair<int, int>> windows; };
     const Held table[] {
         { "pro", largeSize, { { 736, 590 }, { 736, 582 }, { 832, 468 }, { 832, 600 } } },
@@ -117,24 +177,22 @@ TEST_F (EditorFit, InAWindowHeldAtAnySizeThePageComesToRestOnOneScale)
     for (const auto& [mode, size, windows] : table)
     {
         open (mode, size);
-        int roundingAway = 0;
         for (const auto& [w, h] : windows)
         {
             SCOPED_TRACE (juce::String (mode) + " at " + juce::String (size) + " in " + juce::String (w) + "x" + juce::String (h));
-            // Each from the window asked for, whatever the one before left behind.
-            hold (asked.getWidth(), asked.getHeight());
-            ASSERT_TRUE (pumpUntil ([&] { return (bool) run ("zoom() === " + juce::String (size)); }));
-            hold (w, h);
-            const auto seen = restAndWatch();
-            EXPECT_EQ ((int) seen["scales"], 0) << describe();
-            EXPECT_EQ ((int) seen["resizes"], 0) << describe();
-            // Where the fit rule, at the scale the page rests on, asks for a higher one: the page
-            // came down from there, and rests on the lower, where it fits the window whole.
-            const auto higher = (double) run ("Math.min(" + juce::String (size) + ", innerWidth / 640, innerHeight / Math.round(designHeight())) - zoom()");
-            roundingAway += higher >= 0.0015 ? 1 : 0;
+            holdFromAsked (w, h);
+            expectRest();
         }
-        // The table holds the heights it is about, whatever the page's layout has become.
-        EXPECT_GT (roundingAway, 0) << mode << " at " << size << ": no held height rounds to another; step the height to find new ones";
+
+        SCOPED_TRACE (juce::String (mode) + " at " + juce::String (size) + ", a height that snaps with the zoom");
+        const auto rounding = makeRoundingCase();
+        expectRest();
+        // The page came down from the upper scale, where the plug-in measures n + 2 and asks for
+        // the lower one; at the lower it measures n and the fit would take it back up. It rests on
+        // the lower, where it fits the window whole.
+        EXPECT_TRUE ((bool) run ("zoom() === innerHeight / " + juce::String (rounding.n + 2))) << describe() << ", made for n = " << rounding.n;
+        EXPECT_GE ((double) run ("Math.min(" + juce::String (size) + ", innerWidth / 640, innerHeight / Math.round(designHeight())) - zoom()"),
+                   deadBand) << describe();
         closeEditor();
     }
 }

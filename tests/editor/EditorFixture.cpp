@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "editor/UiSettingsFile.h"
+#include "support/TestFonts.h"
 
 #include <unistd.h>
 
@@ -13,6 +14,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 void EditorFixture::SetUp()
 {
+    // Every test here starts a web view, whose page lays itself out in the fonts it finds.
+    const auto fontsMissing = testfonts::whatIsMissing();
+    ASSERT_TRUE (fontsMissing.isEmpty()) << fontsMissing;
+
     // Each test a home folder of its own below the one the test command gives (the per-user
     // application-data folder follows it), so tests may run in parallel.
     previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});

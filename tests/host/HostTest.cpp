@@ -1,6 +1,7 @@
 // Loads the built VST3 bundle through JUCE's VST3 hosting, exactly as a DAW would, and checks what
 // a host sees: identity, buses, layouts, tail, MIDI answers, parameters, state and processing.
 #include "processor/ParameterTable.h"
+#include "tests/support/TestFonts.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -191,6 +192,17 @@ TEST_F (HostedPlugin, ProcessesBlocksOfAnySizeWithFiniteOutput)
     }
     instance->releaseResources();
 }
+
+/** Fails each test that starts without the tests' fonts: the host opens the plug-in's window in
+    most of them, and one process runs many (a session's instance lives through them all). */
+struct TestFontsRequired : ::testing::EmptyTestEventListener
+{
+    void OnTestStart (const ::testing::TestInfo&) override
+    {
+        const auto missing = testfonts::whatIsMissing();
+        EXPECT_TRUE (missing.isEmpty()) << missing;
+    }
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -208,6 +220,7 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new TestFontsRequired);
 
     if (argc < 2)
     {
