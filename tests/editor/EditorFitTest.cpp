@@ -101,12 +101,12 @@ protected:
     juce::Rectangle<int> asked;  // the window the page asked for when it opened
     double openedSize = normalSize;  // the user scale it opened at
 
-    /** From the window asked for, whatever the one before left behind, the host sets w x h. */
-    void holdFromAsked (int w, int h)
+    /** The host sets the window the page asked for, whatever the one before left behind; waits
+        until the page is back at the full user scale. */
+    void returnToAsked()
     {
         hold (asked.getWidth(), asked.getHeight());
         ASSERT_TRUE (pumpUntil ([&] { return (bool) run ("zoom() === " + juce::String (openedSize)); }));
-        hold (w, h);
     }
 
     /** Left alone in the window held, the page changes neither its scale nor its box. */
@@ -127,7 +127,7 @@ protected:
         plug-in, so its height sets the scale, a step that the dead band does not hide. */
     RoundingCase makeRoundingCase()
     {
-        holdFromAsked (asked.getWidth(), asked.getHeight());
+        returnToAsked();
         run (R"((() => {
             const root = document.documentElement, block = plugin().appendChild(document.createElement("div"));
             block.style.flex = "none";
@@ -180,7 +180,8 @@ TEST_F (EditorFit, InAWindowHeldAtAnySizeThePageComesToRestOnOneScale)
         for (const auto& [w, h] : windows)
         {
             SCOPED_TRACE (juce::String (mode) + " at " + juce::String (size) + " in " + juce::String (w) + "x" + juce::String (h));
-            holdFromAsked (w, h);
+            returnToAsked();
+            hold (w, h);
             expectRest();
         }
 
